@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+    std::cerr << "kestrow-cli: not ready\n";
+    return 2;
+}
