@@ -1,0 +1,138 @@
+#include "rom_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace kestrow::detail {
+
+namespace {
+
+constexpr std::string_view kTitle = "EARTH BOUND";
+// Where the internal title lies in an image without and with a copier header.
+constexpr std::int64_t kTitleOffsetPlain = 0xFFC0;
+constexpr std::int64_t kTitleOffsetHeadered = kTitleOffsetPlain + kCopierHeaderLength;
+constexpr std::int64_t kBankSize = 32 * 1024;
+
+} // namespace
+
+std::string SystemText(int error) {
+    return std::generic_category().message(error);
+}
+
+RomLayout DecideLayout(std::int64_t size, std::string_view titleAt0xFFC0,
+                       std::string_view titleAt0x101C0) {
+    bool headered;
+    if (titleAt0xFFC0 == kTitle) {
+        headered = false;
+    } else if (titleAt0x101C0 == kTitle) {
+        headered = true;
+    } else {
+        // No title where either layout puts it: an image of whole 32 KiB
+        // banks has no copier header; anything else keeps the positions of
+        // the headered layout.
+        headered = size % kBankSize != 0;
+    }
+    RomLayout layout;
+    layout.headered = headered;
+    layout.tableOffset = kFirstPosition - 1 - (headered ? 0 : kCopierHeaderLength);
+    return layout;
+}
+
+RomFile::RomFile(std::string path, Mode mode) : path_(std::move(path)) {
+    // Never O_CREAT: a path where no file exists is refused, not created.
+    const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    do {
+        fd_ = ::open(path_.c_str(), flags);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0)
+        Fail(errno);
+
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        Fail(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // Opening a directory for reading succeeds on Linux; refuse it here.
+        ::close(fd_);
+        fd_ = -1;
+        if (S_ISDIR(st.st_mode))
+            Fail(EISDIR);
+        throw RomError(path_, "not a regular file");
+    }
+    size_ = st.st_size;
+
+    auto title = [this](std::int64_t offset) {
+        std::string text(kTitle.size(), '\0');
+        if (offset + static_cast<std::int64_t>(text.size()) > size_)
+            return std::string();
+        ReadAt(offset, reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+        return text;
+    };
+    layout_ = DecideLayout(size_, title(kTitleOffsetPlain), title(kTitleOffsetHeadered));
+}
+
+RomFile::~RomFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void RomFile::Fail(int error) const {
+    throw RomError(path_, SystemText(error));
+}
+
+void RomFile::RequireTable() const {
+    if (size_ < layout_.tableOffset + kTableLength)
+        throw RomError(path_, "file too short to hold the name table");
+}
+
+void RomFile::RequireRange(std::int64_t offset, std::int64_t count) const {
+    if (offset < 0)
+        throw RomError(path_, "position lies before the start of the file");
+    if (size_ < offset + count)
+        throw RomError(path_, "file too short to hold the field");
+}
+
+void RomFile::ReadAt(std::int64_t offset, std::uint8_t* data, std::size_t count) const {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, data + done, count - done, offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno);
+        }
+        if (n == 0)
+            throw RomError(path_, "unexpected end of file");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void RomFile::WriteAt(std::int64_t offset, const std::uint8_t* data, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, data + done, count - done, offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno);
+        }
+        if (n == 0)
+            Fail(EIO);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void RomFile::Close() {
+    const int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        Fail(errno);
+}
+
+} // namespace kestrow::detail
