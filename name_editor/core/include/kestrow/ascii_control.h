@@ -18,7 +18,9 @@ inline constexpr std::int32_t kFirstPosition = 1439440;
 inline constexpr std::int32_t kCopierHeaderLength = 512;
 
 // 1-based position (headered layout) of field k, k = 1 to 49.
-constexpr std::int32_t FieldPosition(int k) { return kFirstPosition + kFieldLength * (k - 1); }
+constexpr std::int32_t FieldPosition(int k) {
+    return kFirstPosition + kFieldLength * (k - 1);
+}
 
 // The seven groups of seven fields, in field order.
 inline constexpr std::array<std::string_view, 7> kGroupLabels = {
@@ -67,9 +69,8 @@ void WriteNameTable(const std::string& path, const Names& names);
 // a character without a code becomes 0x00, shorter texts are padded with
 // 0x00. `cut` receives the characters past the sixth, `uncoded` those of the
 // first six that have no code (both UTF-8), for warnings.
-std::array<std::uint8_t, kFieldLength> EncodeName(std::string_view text,
-                                                   std::string* cut = nullptr,
-                                                   std::string* uncoded = nullptr);
+std::array<std::uint8_t, kFieldLength> EncodeName(std::string_view text, std::string* cut = nullptr,
+                                                  std::string* uncoded = nullptr);
 // How a field reads: each byte decoded, bytes without a character dropped.
 std::string DecodeField(const std::array<std::uint8_t, kFieldLength>& bytes);
 
