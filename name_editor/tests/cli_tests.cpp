@@ -1,0 +1,257 @@
+// Runs kestrow-cli, whose path is the first argument, on generated images.
+
+#include "kestrow/ascii_control.h"
+#include "kestrow/names_json.h"
+
+#include "test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace kestrow;
+using namespace kestrow::testing;
+
+namespace {
+
+std::string g_cli;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    Result Run(const std::vector<std::string>& args) {
+        const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> all = {g_cli};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Result result;
+        const int spawned =
+            posix_spawn(&pid, g_cli.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << g_cli;
+        if (spawned != 0)
+            return result;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = Text(ReadAll(out));
+        result.err = Text(ReadAll(err));
+        return result;
+    }
+
+    // An unheadered image whose first fields hold names and whose field 1
+    // holds a byte outside the code.
+    std::string MakeRom(const char* name = "rom.sfc") {
+        const std::string path = dir_.File(name);
+        MakeImage(path, kUnheaderedSize, kPlainTitle);
+        Poke(path, kPlainTable, Bytes{0x71, 0xFF, 0x72, 0x00, 0x00, 0x00});
+        Poke(path, kPlainTable + 6, Bytes{0x7E, 0x95, 0xA3, 0xA3, 0x00, 0x00});
+        Poke(path, kPlainTable + 48 * 6, Bytes{0x80, 0x9F, 0x9F, 0x00, 0x00, 0x5E});
+        return path;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(CliTest, ListShowsTheNamesUnderTheirLabels) {
+    const std::string rom = MakeRom();
+    const Result r = Run({"list", rom});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::istringstream lines(r.out);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);)
+        all.push_back(line);
+    ASSERT_EQ(all.size(), 2u + 7 + 49) << r.out;
+    EXPECT_EQ(all[0], "ROM: " + rom);
+    EXPECT_EQ(all[1], "Copier header: no (name table at 0x15F4CF)");
+    EXPECT_EQ(all[2], "Ness:");
+    EXPECT_EQ(all[3], "   1  \"AB   \"");
+    EXPECT_EQ(all[4], "   2  \"Ness  \"");
+    EXPECT_EQ(all[5], "   3  \"      \"");
+    EXPECT_EQ(all[10], "Paula:");
+    EXPECT_EQ(all[11], "   8  \"      \"");
+    EXPECT_EQ(all[50], "Favorite Thing:");
+    EXPECT_EQ(all[57], "  49  \"Poo  .\"");
+    for (int g = 0; g < 7; ++g)
+        EXPECT_EQ(all[2 + 8 * g], kGroupLabels[g]);
+
+    const std::string headered = dir_.File("headered.smc");
+    MakeImage(headered, kHeaderedSize, kHeaderedTitle);
+    const Result h = Run({"list", headered});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_NE(h.out.find("Copier header: yes (name table at 0x15F6CF)\n"), std::string::npos);
+}
+
+TEST_F(CliTest, ListJsonPrintsOneObjectOfTheFieldsAsTheyRead) {
+    const std::string rom = MakeRom();
+    const Result r = Run({"list", "--json", rom});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "more than one line";
+    EXPECT_EQ(r.out.rfind("{\"header\": false, \"names\": [\"AB   \", \"Ness  \", ", 0), 0u);
+    EXPECT_EQ(ParseNamesJson(r.out), ReadNameTable(rom).names);
+    // The option may follow the file as well.
+    EXPECT_EQ(Run({"list", rom, "--json"}).out, r.out);
+}
+
+TEST_F(CliTest, SetWritesOneFieldAndWarnsAboutWhatItCouldNotWrite) {
+    const std::string rom = MakeRom();
+    const Bytes before = ReadAll(rom);
+
+    Result r = Run({"set", rom, "3", "Jeff"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Slice(ReadAll(rom), kPlainTable + 12, 6),
+              (Bytes{0x7A, 0x95, 0x96, 0x96, 0x00, 0x00}));
+
+    r = Run({"set", rom, "3", "Ho-é!xyz"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("warning: field 3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cut \"yz\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("written as 0x00: \"-é!\""), std::string::npos) << r.err;
+    Bytes after = ReadAll(rom);
+    EXPECT_EQ(Slice(after, kPlainTable + 12, 6), (Bytes{0x78, 0x9F, 0x00, 0x00, 0x00, 0xA8}));
+    // Nothing but field 3 changed.
+    std::copy_n(before.begin() + kPlainTable + 12, 6, after.begin() + kPlainTable + 12);
+    EXPECT_TRUE(after == before);
+
+    // Setting a field to what it reads as leaves its odd byte alone.
+    r = Run({"set", rom, "1", "AB   "});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Slice(ReadAll(rom), kPlainTable, 6), (Bytes{0x71, 0xFF, 0x72, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(CliTest, ImportWritesAllNamesLosslessly) {
+    const std::string rom = MakeRom();
+    const std::string copy = MakeRom("copy.sfc");
+    const Bytes before = ReadAll(rom);
+
+    // list --json followed by import changes nothing.
+    const std::string exported = dir_.File("names.json");
+    { std::ofstream(exported) << Run({"list", "--json", rom}).out; }
+    Result r = Run({"import", rom, exported});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ReadAll(rom) == before);
+
+    Names names = ReadNameTable(rom).names;
+    names[1] = "Paula";
+    names[48] = "Ho-oh\\u00e9xx";
+    std::string json = NamesToJson(true, names);
+    // A \u escape is read as its character.
+    const std::string escaped = "Ho-oh\\\\u00e9xx";
+    json.replace(json.find(escaped), escaped.size(), "Ho-oh\\u00e9xx");
+    { std::ofstream(exported) << json; }
+    r = Run({"import", rom, exported});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("field 49"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cut \"xx\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("written as 0x00: \"-é\""), std::string::npos) << r.err;
+    const NameTable table = ReadNameTable(rom);
+    EXPECT_EQ(table.names[1], "Paula ");
+    EXPECT_EQ(table.names[48], "Ho oh ");
+    const Bytes after = ReadAll(rom);
+    EXPECT_EQ(Slice(after, kPlainTable, 6), Slice(before, kPlainTable, 6));
+    EXPECT_EQ(Slice(after, kPlainTable + 12, 6 * 46), Slice(before, kPlainTable + 12, 6 * 46));
+}
+
+TEST_F(CliTest, ErrorsExitWithStatusTwoAndLeaveTheFileAsItWas) {
+    const std::string rom = MakeRom();
+    const std::string missing = dir_.File("missing.sfc");
+    const std::string folder = dir_.File("folder");
+    std::filesystem::create_directory(folder);
+    const std::string shortRom = dir_.File("short.sfc");
+    MakeImage(shortRom, kPlainTable + kTableLength - 1, kPlainTitle);
+    const std::string badJson = dir_.File("bad.json");
+    { std::ofstream(badJson) << "{\"names\": [\"one\"]}"; }
+    const Bytes romBefore = ReadAll(rom);
+    const Bytes shortBefore = ReadAll(shortRom);
+
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"list", missing}, missing + ": No such file or directory"},
+        {{"list", "--json", folder}, folder + ": Is a directory"},
+        {{"list", shortRom}, shortRom + ": file too short to hold the name table"},
+        {{"set", missing, "1", "Ness"}, missing + ": No such file or directory"},
+        {{"set", folder, "1", "Ness"}, folder + ": Is a directory"},
+        {{"set", shortRom, "1", "Ness"}, shortRom + ": file too short to hold the name table"},
+        {{"set", rom, "0", "Ness"}, "FIELD must be a number from 1 to 49, not \"0\""},
+        {{"set", rom, "50", "Ness"}, "FIELD must be a number from 1 to 49, not \"50\""},
+        {{"set", rom, "1x", "Ness"}, "FIELD must be a number from 1 to 49"},
+        {{"set", rom, "", "Ness"}, "FIELD must be a number from 1 to 49"},
+        {{"set", rom, "1"}, "set takes ROM, FIELD and NAME"},
+        {{"import", rom, badJson}, badJson + ": not a names file: "},
+        {{"import", rom, missing}, missing + ": No such file or directory"},
+        {{"import", rom, folder}, folder + ": Is a directory"},
+        {{"import", shortRom, badJson}, badJson + ": not a names file"},
+        {{}, "no command given"},
+        {{"lst", rom}, "unknown command \"lst\""},
+        {{"list"}, "list takes one ROM"},
+        {{"list", rom, rom}, "list takes one ROM"},
+        {{"list", "--jsn", rom}, "unknown option \"--jsn\""},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE("kestrow-cli" + line);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("kestrow-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(ReadAll(rom) == romBefore);
+    EXPECT_TRUE(ReadAll(shortRom) == shortBefore);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    Result r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: kestrow-cli list [--json] ROM\n", 0), 0u) << r.out;
+    r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("kestrow-cli ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: kestrow_cli_tests PATH-TO-KESTROW-CLI\n";
+        return 2;
+    }
+    g_cli = argv[1];
+    return RUN_ALL_TESTS();
+}

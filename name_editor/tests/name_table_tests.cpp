@@ -1,0 +1,327 @@
+#include "kestrow/ascii_control.h"
+
+#include "test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kestrow;
+using namespace kestrow::testing;
+
+namespace {
+
+// Field bytes for a name made only of coded characters.
+Bytes Encoded(std::string_view name) {
+    const auto field = EncodeName(name);
+    return Bytes(field.begin(), field.end());
+}
+
+// A whole table with a different six-letter name in every field.
+Bytes DistinctTable(char first) {
+    Bytes table;
+    for (int k = 0; k < kFieldCount; ++k) {
+        const std::string name =
+            std::string(1, static_cast<char>(first + k % 26)) + "x" + std::to_string(10 + k) + "..";
+        const Bytes field = Encoded(name.substr(0, 6));
+        table.insert(table.end(), field.begin(), field.end());
+    }
+    return table;
+}
+
+Names NamesOf(const Bytes& table) {
+    Names names;
+    for (int k = 0; k < kFieldCount; ++k) {
+        std::array<std::uint8_t, kFieldLength> field{};
+        std::copy_n(table.begin() + k * kFieldLength, kFieldLength, field.begin());
+        names[k] = DecodeField(field);
+    }
+    return names;
+}
+
+class NameTableTest : public ::testing::Test {
+protected:
+    void TearDown() override { ASCIIControl::RomPath.clear(); }
+    TempDir dir_;
+};
+
+struct LayoutCase {
+    const char* what;
+    std::int64_t size;
+    std::int64_t titleAt; // -1: no title
+    bool headered;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"title at 0xFFC0", kUnheaderedSize, kPlainTitle, false},
+    {"title at 0x101C0", kHeaderedSize, kHeaderedTitle, true},
+    {"no title, whole 32 KiB banks", kUnheaderedSize, -1, false},
+    {"no title, banks plus a header", kHeaderedSize, -1, true},
+    {"no title, odd size", kUnheaderedSize + 0x100, -1, true},
+    {"title at 0x101C0 outweighs a size of whole banks", kUnheaderedSize, kHeaderedTitle, true},
+    {"title at 0xFFC0 outweighs a size with a header", kHeaderedSize, kPlainTitle, false},
+};
+
+// Both candidate tables hold different names; each access must use the one
+// of the file's layout and leave the other alone.
+TEST_F(NameTableTest, EveryAccessUsesTheLayoutOfTheFile) {
+    for (const LayoutCase& c : kLayoutCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.File("rom.sfc");
+        MakeImage(path, c.size, c.titleAt);
+        const Bytes plain = DistinctTable('A');
+        const Bytes headered = DistinctTable('a');
+        Poke(path, kPlainTable, plain);
+        Poke(path, kHeaderedTable, headered);
+        const Bytes expected = c.headered ? headered : plain;
+        const std::int64_t tableAt = c.headered ? kHeaderedTable : kPlainTable;
+
+        const NameTable table = ReadNameTable(path);
+        EXPECT_EQ(table.layout.headered, c.headered);
+        EXPECT_EQ(table.layout.tableOffset, tableAt);
+        EXPECT_EQ(table.names, NamesOf(expected));
+
+        ASCIIControl::RomPath = path;
+        EXPECT_EQ(ASCIIControl::ReadField(FieldPosition(1), 5), table.names[0]);
+        EXPECT_EQ(ASCIIControl::ReadField(FieldPosition(49), 5), table.names[48]);
+
+        // Writing every field changes exactly the table's 294 bytes.
+        const Bytes before = ReadAll(path);
+        Names names;
+        names.fill("Zz.9");
+        WriteNameTable(path, names);
+        Bytes after = ReadAll(path);
+        ASSERT_EQ(after.size(), before.size());
+        for (int k = 0; k < kFieldCount; ++k)
+            EXPECT_EQ(Slice(after, tableAt + 6 * k, 6), Encoded("Zz.9")) << "field " << k + 1;
+        std::copy(before.begin() + tableAt, before.begin() + tableAt + kTableLength,
+                  after.begin() + tableAt);
+        EXPECT_TRUE(after == before) << "bytes outside the table changed";
+
+        // A single field lands at the same place.
+        ASCIIControl::WriteField(FieldPosition(2), 5, "Ness");
+        const Bytes single = ReadAll(path);
+        EXPECT_EQ(Slice(single, tableAt + 6, 6), (Bytes{0x7E, 0x95, 0xA3, 0xA3, 0x00, 0x00}));
+        EXPECT_EQ(ASCIIControl::ReadField(FieldPosition(2), 5), "Ness  ");
+        EXPECT_EQ(single.size(), before.size());
+    }
+}
+
+TEST_F(NameTableTest, NessWrittenIntoFieldOneOfAHeaderedImage) {
+    const std::string path = dir_.File("rom.smc");
+    MakeImage(path, kHeaderedSize, kHeaderedTitle);
+    const Bytes before = ReadAll(path);
+    ASCIIControl::RomPath = path;
+    ASCIIControl::WriteField(FieldPosition(1), 5, "Ness");
+    Bytes after = ReadAll(path);
+    // Positions 1439440 to 1439445, 1-based.
+    EXPECT_EQ(Slice(after, 1439440 - 1, 6), (Bytes{0x7E, 0x95, 0xA3, 0xA3, 0x00, 0x00}));
+    std::copy_n(before.begin() + kHeaderedTable, 6, after.begin() + kHeaderedTable);
+    EXPECT_TRUE(after == before);
+}
+
+TEST_F(NameTableTest, WrittenNamesReadBackAsTheEditorShowsThem) {
+    const std::string path = dir_.File("rom.sfc");
+    MakeImage(path, kUnheaderedSize, kPlainTitle);
+    Names names;
+    names.fill("");
+    names[0] = "Ness";
+    names[1] = "Ho-oh!";
+    names[2] = "Paula.Jeff";
+    names[3] = "é";
+    names[48] = "Bazz";
+    WriteNameTable(path, names);
+    const NameTable table = ReadNameTable(path);
+    EXPECT_EQ(table.names[0], "Ness  ");
+    EXPECT_EQ(table.names[1], "Ho oh ");
+    EXPECT_EQ(table.names[2], "Paula.");
+    EXPECT_EQ(table.names[3], "      ");
+    EXPECT_EQ(table.names[4], "      ");
+    EXPECT_EQ(table.names[48], "Bazz  ");
+}
+
+// Bytes outside the code survive a load and a save; an edited field next to
+// them is written as usual.
+TEST_F(NameTableTest, UneditedFieldsSurviveARoundTripByteForByte) {
+    const std::string path = dir_.File("rom.sfc");
+    MakeImage(path, kUnheaderedSize, kPlainTitle);
+    std::mt19937 random(7);
+    Bytes table(kTableLength);
+    for (auto& b : table)
+        b = static_cast<std::uint8_t>(random());
+    const Bytes odd = {0x71, 0xFF, 0x72, 0x00, 0x00, 0x00};
+    std::copy(odd.begin(), odd.end(), table.begin());
+    Poke(path, kPlainTable, table);
+    // Something either side of the table as well.
+    Poke(path, kPlainTable - 1, Bytes{0xFF});
+    Poke(path, kPlainTable + kTableLength, Bytes{0x50});
+    const Bytes original = ReadAll(path);
+
+    NameTable loaded = ReadNameTable(path);
+    EXPECT_EQ(loaded.names[0], "AB   ");
+    WriteNameTable(path, loaded.names);
+    EXPECT_TRUE(ReadAll(path) == original) << "a save without edits changed the file";
+
+    // The same through the single-field routines, as the window does it.
+    ASCIIControl::RomPath = path;
+    for (int k = 1; k <= kFieldCount; ++k)
+        ASCIIControl::WriteField(FieldPosition(k), 5, ASCIIControl::ReadField(FieldPosition(k), 5));
+    EXPECT_TRUE(ReadAll(path) == original);
+
+    loaded.names[1] = "Edit";
+    WriteNameTable(path, loaded.names);
+    Bytes after = ReadAll(path);
+    EXPECT_EQ(Slice(after, kPlainTable, 6), odd);
+    EXPECT_EQ(Slice(after, kPlainTable + 6, 6), Encoded("Edit"));
+    std::copy_n(original.begin() + kPlainTable + 6, 6, after.begin() + kPlainTable + 6);
+    EXPECT_TRUE(after == original) << "more than the edited field changed";
+
+    // An edit that only looks the same in the file is still an edit: the
+    // field is rewritten and the uncoded byte goes.
+    ASCIIControl::WriteField(FieldPosition(1), 5, "AB");
+    EXPECT_EQ(Slice(ReadAll(path), kPlainTable, 6), (Bytes{0x71, 0x72, 0, 0, 0, 0}));
+}
+
+TEST_F(NameTableTest, ShortFilesAreRefusedAndLeftAlone) {
+    const struct {
+        const char* what;
+        std::int64_t size;
+        std::int64_t titleAt;
+    } cases[] = {
+        {"unheadered, one byte short", kPlainTable + kTableLength - 1, kPlainTitle},
+        {"headered positions, one byte short", kHeaderedTable + kTableLength - 1, -1},
+        {"empty file", 0, -1},
+        {"tiny file", 100, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.File("short.sfc");
+        MakeImage(path, c.size, c.titleAt);
+        const Bytes before = ReadAll(path);
+        ASCIIControl::RomPath = path;
+        Names names;
+        names.fill("Ness");
+        auto expectRefused = [&](auto&& call) {
+            try {
+                call();
+                ADD_FAILURE() << "no error";
+            } catch (const RomError& e) {
+                EXPECT_EQ(e.path(), path);
+                EXPECT_EQ(e.reason(), "file too short to hold the name table");
+                EXPECT_EQ(std::string(e.what()), path + ": file too short to hold the name table");
+            }
+        };
+        expectRefused([&] { ReadNameTable(path); });
+        expectRefused([&] { WriteNameTable(path, names); });
+        expectRefused([&] { ASCIIControl::ReadField(FieldPosition(1), 5); });
+        expectRefused([&] { ASCIIControl::WriteField(FieldPosition(1), 5, "Ness"); });
+        EXPECT_TRUE(ReadAll(path) == before) << "the file changed";
+    }
+
+    // Exactly long enough is fine, and stays that long.
+    const std::string path = dir_.File("exact.sfc");
+    MakeImage(path, kPlainTable + kTableLength, kPlainTitle);
+    Names names;
+    names.fill("Ness");
+    WriteNameTable(path, names);
+    EXPECT_EQ(std::filesystem::file_size(path), std::uintmax_t(kPlainTable + kTableLength));
+    EXPECT_EQ(ReadNameTable(path).names[48], "Ness  ");
+}
+
+// Each routine reports a failure to open as RomError with the system's text,
+// and never creates anything.
+TEST_F(NameTableTest, PathsThatAreNotARomFileAreRefused) {
+    const std::string missing = dir_.File("missing.sfc");
+    const std::string folder = dir_.File("folder");
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {missing, "No such file or directory"},
+        {folder, "Is a directory"},
+        {folder + "/", "Is a directory"},
+        {"", "No such file or directory"},
+        {dir_.File("missing/rom.sfc"), "No such file or directory"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("path \"" + c.path + "\"");
+        ASCIIControl::RomPath = c.path;
+        Names names;
+        names.fill("Ness");
+        auto expectRefused = [&](auto&& call) {
+            try {
+                call();
+                ADD_FAILURE() << "no error";
+            } catch (const RomError& e) {
+                EXPECT_EQ(e.path(), c.path);
+                EXPECT_EQ(e.reason(), c.reason);
+                EXPECT_EQ(std::string(e.what()), c.path + ": " + c.reason);
+            }
+        };
+        expectRefused([&] { ReadNameTable(c.path); });
+        expectRefused([&] { WriteNameTable(c.path, names); });
+        expectRefused([&] { ASCIIControl::ReadField(FieldPosition(1), 5); });
+        expectRefused([&] { ASCIIControl::WriteField(FieldPosition(1), 5, "Ness"); });
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// Runs `body` in a child process without root's rights (permissions do not
+// stop root from writing) and returns its exit status.
+template <typename Body> int RunWithoutRoot(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST_F(NameTableTest, ReadOnlyFileIsReadButNotWritten) {
+    const std::string path = dir_.File("locked.sfc");
+    MakeImage(path, kUnheaderedSize, kPlainTitle);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const Bytes before = ReadAll(path);
+    // 0: read, both writes refused with "Permission denied"; other values say
+    // which step went wrong.
+    const int status = RunWithoutRoot([&] {
+        Names names;
+        try {
+            names = ReadNameTable(path).names;
+        } catch (const RomError&) {
+            return 1;
+        }
+        names[0] = "Ness";
+        try {
+            WriteNameTable(path, names);
+            return 2;
+        } catch (const RomError& e) {
+            if (e.reason() != "Permission denied" || e.path() != path)
+                return 3;
+        }
+        ASCIIControl::RomPath = path;
+        try {
+            ASCIIControl::WriteField(FieldPosition(1), 5, "Ness");
+            return 4;
+        } catch (const RomError& e) {
+            if (e.reason() != "Permission denied")
+                return 5;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ReadAll(path) == before);
+}
+
+} // namespace
