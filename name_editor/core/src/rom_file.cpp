@@ -75,7 +75,14 @@ RomFile::RomFile(std::string path, Mode mode) : path_(std::move(path)) {
         ReadAt(offset, reinterpret_cast<std::uint8_t*>(text.data()), text.size());
         return text;
     };
-    layout_ = DecideLayout(size_, title(kTitleOffsetPlain), title(kTitleOffsetHeadered));
+    try {
+        layout_ = DecideLayout(size_, title(kTitleOffsetPlain), title(kTitleOffsetHeadered));
+    } catch (...) {
+        // The destructor does not run when the constructor throws.
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
 }
 
 RomFile::~RomFile() {
