@@ -1,10 +1,14 @@
+#include "form1.h"
+#include "prompter.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Kestrow"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/kestrow.png")));
+    kestrow::gui::MessageBoxPrompter prompter;
+    kestrow::gui::Form1 window(prompter);
     window.show();
     return app.exec();
 }
