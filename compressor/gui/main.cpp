@@ -1,10 +1,16 @@
+#include "form1.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Zumbrel"));
+    QApplication::setApplicationName(QStringLiteral("Zumbrel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zumbrel/zumbrel.png")));
+    // Ends when the last window closes (Exit ends it at once).
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    zumbrel::gui::Form1 window;
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }

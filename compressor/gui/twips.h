@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRect>
+
+namespace zumbrel::gui {
+
+// Window layouts are written in twips; at 96 dpi 15 twips make one pixel.
+constexpr int kTwipsPerPixel = 15;
+
+constexpr int px(int twips) {
+    return twips / kTwipsPerPixel;
+}
+
+inline QRect twipsRect(int left, int top, int width, int height) {
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+} // namespace zumbrel::gui
