@@ -1,6 +1,14 @@
 #include "zumbrel/engine.h"
 
 #include "zumbrel/dictionary.h"
+#include "zumbrel/engine_detail.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
 
 namespace zumbrel {
 
@@ -29,7 +37,485 @@ std::string CompressReference(std::string_view text) {
     return current;
 }
 
-// Placeholder until the single-scan engine lands: same result, slower.
-std::string Compress(std::string_view text) { return CompressReference(text); }
+// How the single scan gives the result of 765 replace-all passes:
+//
+// A code that a pass inserts consists of brackets, hexadecimal digits and a
+// space, and no phrase holds a bracket or a digit or occurs inside a code. So
+// an inserted code never takes part in a later match, and two pieces of the
+// original text never meet across one. The occurrences that entry e replaces
+// are therefore occurrences in the ORIGINAL text: scanning left to right, an
+// occurrence of e is replaced when its span overlaps no span replaced by an
+// earlier entry and no span that e itself replaced further left.
+//
+// The engine finds every occurrence of every phrase with one Aho-Corasick
+// scan, sorts the occurrences by (entry, start) with a counting sort, and
+// accepts them in that order on a coverage map. It works window by window:
+// a byte that occurs in no phrase (a line break, a digit, a bracket, any
+// non-ASCII byte, ...) cannot lie inside an occurrence, so windows end at such
+// a byte where one is near. In a long run without one, a window commits the
+// decisions of its first part only and looks kLookahead bytes further (see
+// engine_detail.h).
+namespace {
+
+constexpr unsigned kClassBits = 6;
+constexpr unsigned kClassCount = 1u << kClassBits;
+constexpr unsigned kEntryBits = 10;
+constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
+static_assert(kDictionarySize <= kEntryMask + 1);
+
+class Automaton {
+public:
+    static const Automaton& Instance() {
+        static const Automaton automaton;
+        return automaton;
+    }
+
+    // Byte -> character class; 0 for a byte that occurs in no phrase.
+    std::array<std::uint8_t, 256> byteClass{};
+    // Transition table indexed by (state << kClassBits) | class.
+    std::vector<std::uint16_t> next;
+    // States numbered from firstOutputState on are those where at least one
+    // phrase ends; their entries are outEntry[outBegin[s - firstOutputState]
+    // .. outBegin[s - firstOutputState + 1]).
+    std::uint32_t firstOutputState = 0;
+    std::vector<std::uint32_t> outBegin;
+    std::vector<std::uint16_t> outEntry;
+    std::size_t maxOutputs = 0;
+
+    std::array<std::uint8_t, kDictionarySize> length{};
+    std::array<bool, kDictionarySize> shadowed{};
+    // Per entry: which of the 16 bytes from an occurrence's start it covers.
+    std::array<std::uint64_t, kDictionarySize> maskLow{};
+    std::array<std::uint64_t, kDictionarySize> maskHigh{};
+
+private:
+    Automaton();
+};
+
+Automaton::Automaton() {
+    const auto dictionary = CompressionDictionary();
+
+    unsigned classes = 1;
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        const std::string_view phrase = dictionary[e].phrase;
+        if (phrase.empty() || phrase.size() > detail::kMaxPhraseLength) {
+            throw std::logic_error("dictionary phrase length out of range");
+        }
+        length[e] = static_cast<std::uint8_t>(phrase.size());
+        std::array<unsigned char, 16> bytes{};
+        std::fill_n(bytes.begin(), phrase.size(), 0xFF);
+        std::memcpy(&maskLow[e], bytes.data(), 8);
+        std::memcpy(&maskHigh[e], bytes.data() + 8, 8);
+        for (std::size_t earlier = 0; earlier < e && !shadowed[e]; ++earlier) {
+            shadowed[e] = phrase.find(dictionary[earlier].phrase) != std::string_view::npos;
+        }
+        for (const char c : phrase) {
+            auto& cls = byteClass[static_cast<unsigned char>(c)];
+            if (cls == 0) {
+                cls = static_cast<std::uint8_t>(classes++);
+            }
+        }
+    }
+    if (classes > kClassCount) {
+        throw std::logic_error("too many distinct characters in the dictionary");
+    }
+
+    // Trie of the phrases that can match at all.
+    struct Node {
+        std::array<std::int32_t, kClassCount> child;
+        std::int32_t fail = 0;
+        std::vector<std::uint16_t> out;
+    };
+    std::vector<Node> nodes(1);
+    nodes[0].child.fill(-1);
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        if (shadowed[e]) {
+            continue;
+        }
+        std::int32_t s = 0;
+        for (const char c : dictionary[e].phrase) {
+            const unsigned cls = byteClass[static_cast<unsigned char>(c)];
+            if (nodes[s].child[cls] < 0) {
+                nodes[s].child[cls] = static_cast<std::int32_t>(nodes.size());
+                nodes.emplace_back();
+                nodes.back().child.fill(-1);
+            }
+            s = nodes[s].child[cls];
+        }
+        nodes[s].out.push_back(static_cast<std::uint16_t>(e));
+    }
+
+    // Breadth-first: failure links, full output lists, dense transitions.
+    std::vector<std::array<std::int32_t, kClassCount>> go(nodes.size());
+    std::vector<std::int32_t> order{0};
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::int32_t s = order[k];
+        for (unsigned cls = 0; cls < kClassCount; ++cls) {
+            const std::int32_t child = nodes[s].child[cls];
+            if (cls == 0) {
+                go[s][cls] = 0;
+            } else if (child >= 0) {
+                go[s][cls] = child;
+                nodes[child].fail = s == 0 ? 0 : go[nodes[s].fail][cls];
+                const auto& inherited = nodes[nodes[child].fail].out;
+                nodes[child].out.insert(nodes[child].out.end(), inherited.begin(), inherited.end());
+                order.push_back(child);
+            } else {
+                go[s][cls] = s == 0 ? 0 : go[nodes[s].fail][cls];
+            }
+        }
+    }
+
+    // Renumber: states without output first, so that one comparison tells
+    // whether a phrase ends at the current byte.
+    if (nodes.size() > 0xFFFF) {
+        throw std::logic_error("automaton too large");
+    }
+    std::vector<std::uint32_t> number(nodes.size());
+    std::uint32_t counter = 0;
+    for (const std::int32_t s : order) {
+        if (nodes[s].out.empty()) {
+            number[s] = counter++;
+        }
+    }
+    firstOutputState = counter;
+    outBegin.push_back(0);
+    for (const std::int32_t s : order) {
+        if (!nodes[s].out.empty()) {
+            number[s] = counter++;
+            outEntry.insert(outEntry.end(), nodes[s].out.begin(), nodes[s].out.end());
+            outBegin.push_back(static_cast<std::uint32_t>(outEntry.size()));
+            maxOutputs = std::max(maxOutputs, nodes[s].out.size());
+        }
+    }
+    next.assign(nodes.size() << kClassBits, 0);
+    for (std::size_t s = 0; s < nodes.size(); ++s) {
+        for (unsigned cls = 0; cls < kClassCount; ++cls) {
+            next[(number[s] << kClassBits) | cls] = static_cast<std::uint16_t>(number[go[s][cls]]);
+        }
+    }
+}
+
+// Buffers for one window, allocated once per call.
+class Workspace {
+public:
+    Workspace(const Automaton& automaton, std::size_t windowCapacity)
+        : occurrences_(windowCapacity * automaton.maxOutputs),
+          starts_(windowCapacity * automaton.maxOutputs),
+          covered_(windowCapacity + detail::kMaxPhraseLength), startEntry_(windowCapacity) {}
+
+    // Decides every occurrence inside text[a, w) and appends the text from a
+    // up to the first position at or after b that no accepted span covers.
+    // Returns that position.
+    std::size_t Process(const Automaton& ac, std::string_view text, std::size_t a, std::size_t b,
+                        std::size_t w, std::string& out);
+
+private:
+    std::vector<std::uint32_t> occurrences_;
+    std::vector<std::uint32_t> starts_;
+    std::vector<std::uint8_t> covered_;
+    std::vector<std::uint16_t> startEntry_;
+    std::array<std::uint32_t, kDictionarySize> bucketEnd_{};
+};
+
+std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::size_t a,
+                               std::size_t b, std::size_t w, std::string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + a;
+    const std::size_t span = w - a;
+
+    // 1. All occurrences, in order of their end, with a count per entry.
+    std::array<std::uint32_t, kDictionarySize> count{};
+    std::uint32_t* occ = occurrences_.data();
+    std::size_t found = 0;
+    {
+        const std::uint16_t* next = ac.next.data();
+        const std::uint8_t* byteClass = ac.byteClass.data();
+        const std::uint32_t firstOutput = ac.firstOutputState;
+        std::uint32_t state = 0;
+        for (std::size_t i = 0; i < span; ++i) {
+            state = next[(state << kClassBits) | byteClass[bytes[i]]];
+            if (state >= firstOutput) {
+                const std::uint32_t o = state - firstOutput;
+                for (std::uint32_t k = ac.outBegin[o]; k < ac.outBegin[o + 1]; ++k) {
+                    const std::uint32_t e = ac.outEntry[k];
+                    const auto start = static_cast<std::uint32_t>(i + 1 - ac.length[e]);
+                    occ[found++] = (start << kEntryBits) | e;
+                    ++count[e];
+                }
+            }
+        }
+    }
+
+    // 2. Counting sort by entry; stable, so each entry's starts stay ascending.
+    std::uint32_t sum = 0;
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        bucketEnd_[e] = sum;
+        sum += count[e];
+    }
+    std::uint32_t* starts = starts_.data();
+    for (std::size_t k = 0; k < found; ++k) {
+        starts[bucketEnd_[occ[k] & kEntryMask]++] = occ[k] >> kEntryBits;
+    }
+
+    // 3. Accept in (entry, start) order where the span is still free.
+    std::uint8_t* covered = covered_.data();
+    std::memset(covered, 0, span + detail::kMaxPhraseLength);
+    std::uint32_t begin = 0;
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        const std::uint32_t end = bucketEnd_[e];
+        const std::uint64_t low = ac.maskLow[e];
+        const std::uint64_t high = ac.maskHigh[e];
+        for (std::uint32_t k = begin; k < end; ++k) {
+            std::uint8_t* at = covered + starts[k];
+            std::uint64_t w0;
+            std::uint64_t w1;
+            std::memcpy(&w0, at, 8);
+            std::memcpy(&w1, at + 8, 8);
+            if (((w0 & low) | (w1 & high)) == 0) {
+                w0 |= low;
+                w1 |= high;
+                std::memcpy(at, &w0, 8);
+                std::memcpy(at + 8, &w1, 8);
+                startEntry_[starts[k]] = static_cast<std::uint16_t>(e);
+            }
+        }
+        begin = end;
+    }
+
+    // 4. Emit: uncovered bytes as they are, each accepted span as its code.
+    const auto dictionary = CompressionDictionary();
+    std::size_t p = 0;
+    const std::size_t commit = b - a;
+    while (p < commit) {
+        const void* hit = std::memchr(covered + p, 0xFF, commit - p);
+        const std::size_t q =
+            hit == nullptr
+                ? commit
+                : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - covered);
+        out.append(text.data() + a + p, q - p);
+        if (q == commit) {
+            p = q;
+            break;
+        }
+        const std::uint16_t e = startEntry_[q];
+        out.append(dictionary[e].code);
+        p = q + ac.length[e];
+    }
+    return a + p;
+}
+
+} // namespace
+
+namespace detail {
+
+bool IsShadowed(std::size_t entry) {
+    return Automaton::Instance().shadowed.at(entry);
+}
+
+std::string CompressChunked(std::string_view text, std::size_t chunk) {
+    const Automaton& ac = Automaton::Instance();
+    chunk = std::clamp<std::size_t>(chunk, 1, std::size_t{1} << 20);
+    const std::size_t n = text.size();
+
+    std::string out;
+    out.reserve(n);
+    Workspace workspace(ac, std::min(n, chunk + kLookahead));
+
+    const auto isBreak = [&](std::size_t i) {
+        return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
+    };
+    std::size_t a = 0;
+    while (a < n) {
+        const std::size_t limit = a + chunk;
+        std::size_t b = n;
+        std::size_t w = n;
+        if (limit < n) {
+            // Prefer to end the window right behind a break byte: then every
+            // decision in it is final. Look back to half a chunk, then ahead.
+            std::size_t q = limit;
+            const std::size_t lowest = a + (chunk + 1) / 2;
+            while (q > lowest && !isBreak(q - 1)) {
+                --q;
+            }
+            if (q > lowest) {
+                b = w = q;
+            } else {
+                const std::size_t far = std::min(n, limit + kLookahead);
+                q = limit;
+                while (q < far && !isBreak(q)) {
+                    ++q;
+                }
+                if (q < far) {
+                    b = w = q + 1;
+                } else if (far == n) {
+                    b = w = n;
+                } else {
+                    b = limit;
+                    w = far;
+                }
+            }
+        }
+        a = workspace.Process(ac, text, a, b, w, out);
+    }
+    return out;
+}
+
+} // namespace detail
+
+std::string Compress(std::string_view text) {
+    return detail::CompressChunked(text, detail::kDefaultChunk);
+}
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool IsUpperHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The dictionary entry whose code is exactly text[0, 7), if any.
+const DictionaryEntry* CodeAt(std::string_view text) {
+    static const std::array<std::int16_t, 3 * 256> index = [] {
+        std::array<std::int16_t, 3 * 256> table;
+        table.fill(-1);
+        const auto dictionary = CompressionDictionary();
+        for (std::size_t e = 0; e < kDictionarySize; ++e) {
+            const std::string_view code = dictionary[e].code;
+            const int first = HexValue(code[1]) * 16 + HexValue(code[2]);
+            const int second = HexValue(code[4]) * 16 + HexValue(code[5]);
+            table[static_cast<std::size_t>((first - 0x15) * 256 + second)] =
+                static_cast<std::int16_t>(e);
+        }
+        return table;
+    }();
+    if (text.size() < 7 || text[0] != '[' || text[3] != ' ' || text[6] != ']' ||
+        !IsUpperHex(text[1]) || !IsUpperHex(text[2]) || !IsUpperHex(text[4]) ||
+        !IsUpperHex(text[5])) {
+        return nullptr;
+    }
+    const int first = HexValue(text[1]) * 16 + HexValue(text[2]);
+    const int second = HexValue(text[4]) * 16 + HexValue(text[5]);
+    if (first < 0x15 || first > 0x17) {
+        return nullptr;
+    }
+    const std::int16_t e = index[static_cast<std::size_t>((first - 0x15) * 256 + second)];
+    return e < 0 ? nullptr : &CompressionDictionary()[static_cast<std::size_t>(e)];
+}
+
+// Length of the bracketed group at the start of text ("[" hexadecimal pairs
+// separated by single spaces "]"), and its number of pairs; 0 when the text
+// does not start with such a group.
+std::size_t GroupAt(std::string_view text, std::size_t& pairs) {
+    pairs = 0;
+    std::size_t i = 1;
+    while (true) {
+        if (i + 2 > text.size() || HexValue(text[i]) < 0 || HexValue(text[i + 1]) < 0) {
+            return 0;
+        }
+        ++pairs;
+        i += 2;
+        if (i < text.size() && text[i] == ']') {
+            return i + 1;
+        }
+        if (i >= text.size() || text[i] != ' ') {
+            return 0;
+        }
+        ++i;
+    }
+}
+
+// Length of the well-formed UTF-8 sequence at the start of text, or 0.
+std::size_t Utf8SequenceAt(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+std::string Expand(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::size_t p = 0;
+    while (p < text.size()) {
+        const std::size_t open = text.find('[', p);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        out.append(text.substr(p, open - p));
+        if (const DictionaryEntry* entry = CodeAt(text.substr(open))) {
+            out.append(entry->phrase);
+            p = open + 7;
+        } else {
+            out.push_back('[');
+            p = open + 1;
+        }
+    }
+    out.append(text.substr(std::min(p, text.size())));
+    return out;
+}
+
+std::size_t GameByteCount(std::string_view text) {
+    std::size_t total = 0;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        const char c = text[p];
+        if (c == '\r' || c == '\n') {
+            ++p;
+            continue;
+        }
+        if (c == '[') {
+            std::size_t pairs = 0;
+            if (const std::size_t length = GroupAt(text.substr(p), pairs)) {
+                total += pairs;
+                p += length;
+                continue;
+            }
+        }
+        // A character counts one; a byte that does not start a well-formed
+        // UTF-8 sequence counts one on its own.
+        p += std::max<std::size_t>(1, Utf8SequenceAt(text.substr(p)));
+        ++total;
+    }
+    return total;
+}
 
 } // namespace zumbrel
