@@ -1,0 +1,422 @@
+// Widget tests of the editor window: layout, keyboard, Load/Apply/Save on
+// generated images and the failure paths.
+#include "form1.h"
+#include "rom_images.h"
+#include "scripted_prompter.h"
+
+#include <kestrow/ascii_control.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace kestrow::gui;
+using namespace kestrow::gui::testing;
+
+namespace {
+
+struct Editor {
+    ScriptedPrompter prompter;
+    Form1 form{prompter};
+    int ends = 0;
+    QString pick; // what the picker composes; null leaves RomPath alone
+
+    Editor() {
+        form.setEndHook([this] { ++ends; });
+        form.setPicker([this](QWidget*) {
+            if (!pick.isNull())
+                kestrow::ASCIIControl::RomPath = pick.toStdString();
+        });
+    }
+    template <typename T> T* child(const QString& name) { return form.findChild<T*>(name); }
+    QLineEdit* box(int k) { return child<QLineEdit>(QStringLiteral("Text%1").arg(k)); }
+    void showActive() {
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+};
+
+QRect Px(int left, int top, int width, int height) {
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { kestrow::ASCIIControl::RomPath.clear(); }
+
+    void windowAndMenu() {
+        Editor e;
+        e.form.show();
+        QCOMPARE(e.form.windowTitle(), QStringLiteral("Kestrow"));
+        QVERIFY(!e.form.windowIcon().isNull());
+        // The designed client area lies under the menu bar; the window keeps
+        // exactly that size.
+        QWidget* client = e.form.centralWidget();
+        const int menuHeight = e.form.menuBar()->height();
+        QVERIFY(menuHeight > 0);
+        QCOMPARE(client->geometry(), QRect(0, menuHeight, 509, 246));
+        QCOMPARE(e.form.size(), QSize(509, 246 + menuHeight));
+        QCOMPARE(e.form.minimumSize(), e.form.maximumSize());
+
+        auto* file = e.child<QMenu>(QStringLiteral("fFile"));
+        QVERIFY(file);
+        QCOMPARE(file->title(), QStringLiteral("&File"));
+        const QList<QAction*> items = file->actions();
+        QCOMPARE(items.size(), 4);
+        const QStringList names = {"Romy", "Savor", "", "Exito"};
+        const QStringList texts = {"&Load ROM", "&Save ROM", "", "E&xit"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(items[i]->isSeparator(), i == 2);
+            if (i == 2)
+                continue;
+            QCOMPARE(items[i]->objectName(), names[i]);
+            QCOMPARE(items[i]->text(), texts[i]);
+            QVERIFY(items[i]->shortcut().isEmpty());
+        }
+    }
+
+    void controlGeometry_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("rect");
+        const QString client = QStringLiteral("client");
+        const QString frame = QStringLiteral("Frame1");
+        QTest::newRow("Frame1") << "Frame1" << client << "Don't Care" << Px(0, 0, 6615, 3615);
+        QTest::newRow("Command2") << "Command2" << client << "Apply Changes"
+                                  << Px(6720, 120, 855, 615);
+        QTest::newRow("Command1") << "Command1" << client << "E&xit" << Px(6720, 720, 855, 375);
+        const struct {
+            const char* caption;
+            int left, top, width;
+        } labels[] = {{"Ness:", 120, 240, 495},
+                      {"Paula:", 1680, 240, 615},
+                      {"Jeff:", 3240, 240, 495},
+                      {"Poo:", 4800, 240, 615},
+                      {"King:", 120, 1800, 495},
+                      {"Favorite Food:", 120, 2400, 1095},
+                      {"Favorite Thing:", 120, 3000, 1215}};
+        for (int i = 0; i < 7; ++i) {
+            const QString name = QStringLiteral("Label%1").arg(i + 1);
+            QTest::newRow(qPrintable(name))
+                << name << frame << labels[i].caption
+                << Px(labels[i].left, labels[i].top, labels[i].width, 255);
+        }
+        // The four character groups, box by box.
+        const struct {
+            int left, top, height;
+        } boxes[28] = {{840, 240, 375},   {120, 600, 375},   {120, 960, 375},   {120, 1320, 405},
+                       {840, 600, 375},   {840, 960, 375},   {840, 1320, 375},  {2400, 240, 375},
+                       {1680, 600, 375},  {1680, 960, 375},  {1680, 1320, 375}, {2400, 600, 405},
+                       {2400, 960, 375},  {2400, 1320, 375}, {3960, 240, 375},  {3240, 600, 405},
+                       {3240, 960, 375},  {3240, 1320, 375}, {3960, 600, 375},  {3960, 960, 375},
+                       {3960, 1320, 375}, {5520, 240, 405},  {4800, 600, 405},  {4800, 960, 375},
+                       {4800, 1320, 375}, {5520, 600, 405},  {5520, 960, 375},  {5520, 1320, 405}};
+        for (int k = 1; k <= 28; ++k) {
+            const QString name = QStringLiteral("Text%1").arg(k);
+            QTest::newRow(qPrintable(name))
+                << name << frame << QString()
+                << Px(boxes[k - 1].left, boxes[k - 1].top, 735, boxes[k - 1].height);
+        }
+        // The King, Favorite Food and Favorite Thing rows.
+        const int lefts[7] = {120, 960, 1800, 2640, 3480, 4320, 5160};
+        const int tops[3] = {2040, 2640, 3240};
+        for (int k = 29; k <= 49; ++k) {
+            const QString name = QStringLiteral("Text%1").arg(k);
+            QTest::newRow(qPrintable(name))
+                << name << frame << QString()
+                << Px(lefts[(k - 29) % 7], tops[(k - 29) / 7], 855, 285);
+        }
+    }
+
+    void controlGeometry() {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QString, caption);
+        QFETCH(QRect, rect);
+        Editor e;
+        e.form.show();
+        auto* widget = e.child<QWidget>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(widget->geometry(), rect);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            QCOMPARE(label->text(), caption);
+            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            QCOMPARE(button->text(), caption);
+        } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+            QCOMPARE(frame->title(), caption);
+            QCOMPARE(frame->focusPolicy(), Qt::NoFocus);
+        } else {
+            auto* box = qobject_cast<QLineEdit*>(widget);
+            QVERIFY(box);
+            QCOMPARE(box->maxLength(), 6);
+            QVERIFY(box->text().isEmpty());
+        }
+    }
+
+    void buttonRoles() {
+        Editor e;
+        QVERIFY(e.child<QPushButton>(QStringLiteral("Command2"))->isDefault());
+        QVERIFY(!e.child<QPushButton>(QStringLiteral("Command1"))->isDefault());
+    }
+
+    void tabOrderAndInitialFocus() {
+        Editor e;
+        e.showActive();
+        QCOMPARE(QApplication::focusWidget(), e.box(1));
+        QStringList expected;
+        for (int k = 2; k <= 28; ++k)
+            expected << QStringLiteral("Text%1").arg(k);
+        expected << "Command2";
+        for (int k = 29; k <= 35; ++k)
+            expected << QStringLiteral("Text%1").arg(k);
+        for (int k = 38; k <= 42; ++k)
+            expected << QStringLiteral("Text%1").arg(k);
+        expected << "Text36"
+                 << "Text37";
+        for (int k = 43; k <= 49; ++k)
+            expected << QStringLiteral("Text%1").arg(k);
+        expected << "Command1"
+                 << "Text1";
+        for (const QString& next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget());
+            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
+    }
+
+    void typingAndPastingStopAtSix() {
+        Editor e;
+        e.showActive();
+        QTest::keyClicks(e.box(7), QStringLiteral("ABCDEFGHI"));
+        QCOMPARE(e.box(7)->text(), QStringLiteral("ABCDEF"));
+        QApplication::clipboard()->setText(QStringLiteral("123456789"));
+        if (QApplication::clipboard()->text() != QStringLiteral("123456789"))
+            QSKIP("no clipboard on this platform");
+        e.box(8)->setFocus();
+        QTest::keyClick(e.box(8), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e.box(8)->text(), QStringLiteral("123456"));
+    }
+
+    void escapeAltXAndCloseEndTheProgram_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Esc in a name box") << 0;
+        QTest::newRow("Esc on Apply Changes") << 1;
+        QTest::newRow("Alt+X") << 2;
+        QTest::newRow("Enter on the focused Exit button") << 3;
+        QTest::newRow("close box") << 4;
+        QTest::newRow("File > Exit") << 5;
+    }
+
+    void escapeAltXAndCloseEndTheProgram() {
+        QFETCH(int, way);
+        Editor e;
+        e.showActive();
+        auto* exit = e.child<QPushButton>(QStringLiteral("Command1"));
+        auto* apply = e.child<QPushButton>(QStringLiteral("Command2"));
+        switch (way) {
+        case 0:
+            QTest::keyClick(e.box(20), Qt::Key_Escape);
+            break;
+        case 1:
+            apply->setFocus();
+            QTest::keyClick(apply, Qt::Key_Escape);
+            break;
+        case 2:
+            QTest::keyClick(e.box(3), Qt::Key_X, Qt::AltModifier);
+            break;
+        case 3:
+            exit->setFocus();
+            QTest::keyClick(exit, Qt::Key_Return);
+            break;
+        case 4:
+            e.form.close();
+            break;
+        case 5:
+            e.child<QAction>(QStringLiteral("Exito"))->trigger();
+            break;
+        }
+        // Access keys press a button with a short animation.
+        QTRY_COMPARE(e.ends, 1);
+        QVERIFY(e.prompter.boxes.isEmpty()); // no question asked
+    }
+
+    // Alt+F opens the File menu; its access keys then run the commands.
+    void fileMenuByKeyboard() {
+        QTemporaryDir dir;
+        const QString rom = dir.filePath(QStringLiteral("game.smc"));
+        QVERIFY(MakeImage(rom, false));
+        QVERIFY(PutField(rom, false, 1, QByteArray::fromHex("7e95a3a30000"))); // "Ness"
+        Editor e;
+        e.pick = rom;
+        e.showActive();
+
+        QTest::keyClick(e.box(1), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_L);
+        QTRY_COMPARE(e.box(1)->text(), QStringLiteral("Ness  "));
+
+        e.box(1)->setText(QStringLiteral("Lucas"));
+        QTest::keyClick(e.box(1), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S);
+        QTRY_COMPARE(FieldBytes(rom, false, 1), QByteArray::fromHex("7ca59391a300"));
+
+        QTest::keyClick(e.box(1), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_X);
+        QTRY_COMPARE(e.ends, 1);
+        QVERIFY(e.prompter.boxes.isEmpty());
+    }
+
+    void loadApplyAndSave_data() {
+        QTest::addColumn<bool>("headered");
+        QTest::newRow("unheadered image") << false;
+        QTest::newRow("headered image") << true;
+    }
+
+    void loadApplyAndSave() {
+        QFETCH(bool, headered);
+        QTemporaryDir dir;
+        const QString rom = dir.filePath(QStringLiteral("game.sfc"));
+        QVERIFY(MakeImage(rom, headered));
+        QVERIFY(PutField(rom, headered, 1, QByteArray::fromHex("7e95a3a30000")));  // "Ness  "
+        QVERIFY(PutField(rom, headered, 2, QByteArray::fromHex("71ff72000000")));  // "AB   "
+        QVERIFY(PutField(rom, headered, 49, QByteArray::fromHex("8aaa5e606900"))); // "Zz.09 "
+        const QByteArray original = FileBytes(rom);
+
+        Editor e;
+        e.pick = rom;
+        e.showActive();
+        e.box(30)->setText(QStringLiteral("typed"));
+        e.child<QAction>(QStringLiteral("Romy"))->trigger();
+        QVERIFY(e.prompter.boxes.isEmpty());
+        QCOMPARE(kestrow::ASCIIControl::RomPath, rom.toStdString());
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Ness  "));
+        QCOMPARE(e.box(2)->text(), QStringLiteral("AB   "));
+        QCOMPARE(e.box(30)->text(), QStringLiteral("      ")); // replaced without a warning
+        QCOMPARE(e.box(49)->text(), QStringLiteral("Zz.09 "));
+
+        // Apply without an edit leaves the file byte for byte as it was.
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QVERIFY(e.prompter.boxes.isEmpty());
+        QCOMPARE(FileBytes(rom), original);
+
+        // An edited name, applied by Enter in a name box.
+        e.box(1)->setFocus();
+        e.box(1)->selectAll();
+        QTest::keyClicks(e.box(1), QStringLiteral("Lucas"));
+        QTest::keyClick(e.box(1), Qt::Key_Return);
+        QCOMPARE(FieldBytes(rom, headered, 1), QByteArray::fromHex("7ca59391a300"));
+        QCOMPARE(FieldBytes(rom, headered, 2), QByteArray::fromHex("71ff72000000"));
+        QCOMPARE(FileBytes(rom).size(), original.size());
+        const QByteArray applied = FileBytes(rom);
+
+        // Save ROM writes the same bytes as Apply Changes for the same texts.
+        e.box(5)->setText(QStringLiteral("Ho-oh!"));
+        e.child<QAction>(QStringLiteral("Savor"))->trigger();
+        QCOMPARE(FieldBytes(rom, headered, 5), QByteArray::fromHex("789f009f9800"));
+        const QByteArray saved = FileBytes(rom);
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QCOMPARE(FileBytes(rom), saved);
+        QVERIFY(applied != saved);
+
+        // A second load shows what was written.
+        e.child<QAction>(QStringLiteral("Romy"))->trigger();
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Lucas "));
+        QCOMPARE(e.box(5)->text(), QStringLiteral("Ho oh "));
+        QCOMPARE(e.ends, 0);
+        QVERIFY(e.prompter.boxes.isEmpty());
+    }
+
+    void failedLoadChangesNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder, picker confirmed with no file") << "folder"
+                                                               << "Is a directory";
+        QTest::newRow("missing file") << "missing"
+                                      << "No such file or directory";
+        QTest::newRow("file too short for the table") << "short"
+                                                      << "";
+    }
+
+    void failedLoadChangesNothing() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.path() + QStringLiteral("/");
+        if (kind == QLatin1String("missing"))
+            path = dir.filePath(QStringLiteral("gone.smc"));
+        if (kind == QLatin1String("short")) {
+            path = dir.filePath(QStringLiteral("short.smc"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1000, 'x'));
+        }
+        const QByteArray before = FileBytes(path);
+
+        Editor e;
+        e.pick = path;
+        e.showActive();
+        e.box(1)->setText(QStringLiteral("keep"));
+        e.box(44)->setText(QStringLiteral("me"));
+        e.child<QAction>(QStringLiteral("Romy"))->trigger();
+        QCOMPARE(e.prompter.boxes.size(), 1);
+        const Box& box = e.prompter.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("Kestrow"));
+        QCOMPARE(box.icon, MessageIcon::Critical);
+        QVERIFY2(box.text.contains(path), qPrintable(box.text));
+        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QCOMPARE(e.box(1)->text(), QStringLiteral("keep"));
+        QCOMPARE(e.box(44)->text(), QStringLiteral("me"));
+        QCOMPARE(e.box(2)->text(), QString());
+        QCOMPARE(e.form.windowTitle(), QStringLiteral("Kestrow"));
+
+        // Applying to the same path fails the same way and writes nothing.
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QCOMPARE(e.prompter.boxes.size(), 2);
+        QCOMPARE(e.prompter.boxes[1].icon, MessageIcon::Critical);
+        QVERIFY(e.prompter.boxes[1].text.contains(path));
+        QCOMPARE(FileBytes(path), before);
+        QCOMPARE(QFile::exists(path), kind != QLatin1String("missing"));
+        QCOMPARE(e.ends, 0);
+        QVERIFY(e.form.isVisible());
+    }
+
+    void applyBeforeAnyLoad() {
+        Editor e;
+        e.showActive();
+        e.box(1)->setText(QStringLiteral("Ness"));
+        QTest::keyClick(e.box(1), Qt::Key_Return);
+        e.child<QAction>(QStringLiteral("Savor"))->trigger();
+        QCOMPARE(e.prompter.boxes.size(), 2);
+        for (const Box& box : e.prompter.boxes) {
+            QCOMPARE(box.title, QStringLiteral("Kestrow"));
+            QCOMPARE(box.icon, MessageIcon::Critical);
+            QVERIFY(box.text.contains(QStringLiteral("No ROM has been loaded")));
+        }
+        QVERIFY(kestrow::ASCIIControl::RomPath.empty());
+        QCOMPARE(e.ends, 0);
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Ness"));
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_tests.moc"
