@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -62,6 +63,8 @@ constexpr unsigned kClassCount = 1u << kClassBits;
 constexpr unsigned kEntryBits = 10;
 constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
 static_assert(kDictionarySize <= kEntryMask + 1);
+// The most phrases that end at one state of the automaton.
+constexpr std::size_t kOutSlots = 4;
 
 class Automaton {
 public:
@@ -74,13 +77,13 @@ public:
     std::array<std::uint8_t, 256> byteClass{};
     // Transition table indexed by (state << kClassBits) | class.
     std::vector<std::uint16_t> next;
-    // States numbered from firstOutputState on are those where at least one
-    // phrase ends; their entries are outEntry[outBegin[s - firstOutputState]
-    // .. outBegin[s - firstOutputState + 1]).
-    std::uint32_t firstOutputState = 0;
-    std::vector<std::uint32_t> outBegin;
-    std::vector<std::uint16_t> outEntry;
-    std::size_t maxOutputs = 0;
+    // Per state, the phrases that end there: outCount[s] of them, each as
+    // outValue[s * kOutSlots + k] = entry - (length << kEntryBits), so that
+    // ((i + 1) << kEntryBits) + value packs (start, entry) of an occurrence
+    // ending at byte i. Unused slots hold 0; the scan writes all slots of a
+    // state and keeps outCount[s] of them, without a branch.
+    std::vector<std::uint8_t> outCount;
+    std::vector<std::int32_t> outValue;
 
     std::array<std::uint8_t, kDictionarySize> length{};
     std::array<bool, kDictionarySize> shadowed{};
@@ -166,43 +169,45 @@ Automaton::Automaton() {
         }
     }
 
-    // Renumber: states without output first, so that one comparison tells
-    // whether a phrase ends at the current byte.
     if (nodes.size() > 0xFFFF) {
         throw std::logic_error("automaton too large");
     }
-    std::vector<std::uint32_t> number(nodes.size());
-    std::uint32_t counter = 0;
-    for (const std::int32_t s : order) {
-        if (nodes[s].out.empty()) {
-            number[s] = counter++;
-        }
-    }
-    firstOutputState = counter;
-    outBegin.push_back(0);
-    for (const std::int32_t s : order) {
-        if (!nodes[s].out.empty()) {
-            number[s] = counter++;
-            outEntry.insert(outEntry.end(), nodes[s].out.begin(), nodes[s].out.end());
-            outBegin.push_back(static_cast<std::uint32_t>(outEntry.size()));
-            maxOutputs = std::max(maxOutputs, nodes[s].out.size());
-        }
-    }
     next.assign(nodes.size() << kClassBits, 0);
+    outCount.assign(nodes.size(), 0);
+    outValue.assign(nodes.size() * kOutSlots, 0);
     for (std::size_t s = 0; s < nodes.size(); ++s) {
         for (unsigned cls = 0; cls < kClassCount; ++cls) {
-            next[(number[s] << kClassBits) | cls] = static_cast<std::uint16_t>(number[go[s][cls]]);
+            next[(s << kClassBits) | cls] = static_cast<std::uint16_t>(go[s][cls]);
         }
+        if (nodes[s].out.size() > kOutSlots) {
+            throw std::logic_error("too many phrases end at one state");
+        }
+        outCount[s] = static_cast<std::uint8_t>(nodes[s].out.size());
+        for (std::size_t k = 0; k < nodes[s].out.size(); ++k) {
+            const std::uint16_t e = nodes[s].out[k];
+            outValue[s * kOutSlots + k] =
+                static_cast<std::int32_t>(e) - static_cast<std::int32_t>(length[e] << kEntryBits);
+        }
+    }
+}
+
+// The number of zero bytes at the front of eight bytes of the coverage map.
+std::size_t FreeBytes(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(word)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(word)) / 8;
     }
 }
 
 // Buffers for one window, allocated once per call.
 class Workspace {
 public:
-    Workspace(const Automaton& automaton, std::size_t windowCapacity)
-        : occurrences_(windowCapacity * automaton.maxOutputs),
-          starts_(windowCapacity * automaton.maxOutputs),
-          covered_(windowCapacity + detail::kMaxPhraseLength), startEntry_(windowCapacity) {}
+    explicit Workspace(std::size_t windowCapacity)
+        : occurrences_(windowCapacity * kOutSlots + kOutSlots),
+          starts_(windowCapacity * kOutSlots + kOutSlots),
+          covered_(windowCapacity + detail::kMaxPhraseLength), startEntry_(windowCapacity),
+          emitted_(windowCapacity / 3 * 7 + 64 + 8) {}
 
     // Decides every occurrence inside text[a, w) and appends the text from a
     // up to the first position at or after b that no accepted span covers.
@@ -215,6 +220,7 @@ private:
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint8_t> covered_;
     std::vector<std::uint16_t> startEntry_;
+    std::vector<char> emitted_;
     std::array<std::uint32_t, kDictionarySize> bucketEnd_{};
 };
 
@@ -223,30 +229,31 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + a;
     const std::size_t span = w - a;
 
-    // 1. All occurrences, in order of their end, with a count per entry.
-    std::array<std::uint32_t, kDictionarySize> count{};
+    // 1. All occurrences, in order of their end.
     std::uint32_t* occ = occurrences_.data();
     std::size_t found = 0;
     {
         const std::uint16_t* next = ac.next.data();
         const std::uint8_t* byteClass = ac.byteClass.data();
-        const std::uint32_t firstOutput = ac.firstOutputState;
+        const std::uint8_t* outCount = ac.outCount.data();
+        const std::int32_t* outValue = ac.outValue.data();
         std::uint32_t state = 0;
         for (std::size_t i = 0; i < span; ++i) {
             state = next[(state << kClassBits) | byteClass[bytes[i]]];
-            if (state >= firstOutput) {
-                const std::uint32_t o = state - firstOutput;
-                for (std::uint32_t k = ac.outBegin[o]; k < ac.outBegin[o + 1]; ++k) {
-                    const std::uint32_t e = ac.outEntry[k];
-                    const auto start = static_cast<std::uint32_t>(i + 1 - ac.length[e]);
-                    occ[found++] = (start << kEntryBits) | e;
-                    ++count[e];
-                }
+            const auto base = static_cast<std::uint32_t>((i + 1) << kEntryBits);
+            const std::int32_t* value = outValue + state * kOutSlots;
+            for (std::size_t k = 0; k < kOutSlots; ++k) {
+                occ[found + k] = base + static_cast<std::uint32_t>(value[k]);
             }
+            found += outCount[state];
         }
     }
 
     // 2. Counting sort by entry; stable, so each entry's starts stay ascending.
+    std::array<std::uint32_t, kDictionarySize> count{};
+    for (std::size_t k = 0; k < found; ++k) {
+        ++count[occ[k] & kEntryMask];
+    }
     std::uint32_t sum = 0;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
         bucketEnd_[e] = sum;
@@ -283,24 +290,39 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     }
 
     // 4. Emit: uncovered bytes as they are, each accepted span as its code.
+    // Eight bytes at a time: the coverage map says how many of them are
+    // still free before the next accepted span.
     const auto dictionary = CompressionDictionary();
+    const char* source = text.data() + a;
+    char* const first = emitted_.data();
+    char* dest = first;
     std::size_t p = 0;
     const std::size_t commit = b - a;
     while (p < commit) {
-        const void* hit = std::memchr(covered + p, 0xFF, commit - p);
-        const std::size_t q =
-            hit == nullptr
-                ? commit
-                : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - covered);
-        out.append(text.data() + a + p, q - p);
-        if (q == commit) {
-            p = q;
-            break;
+        std::size_t free = 0;
+        if (commit - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, covered + p, 8);
+            std::memcpy(dest, source + p, 8);
+            free = FreeBytes(word);
+        } else {
+            while (p + free < commit && covered[p + free] == 0) {
+                dest[free] = source[p + free];
+                ++free;
+            }
         }
-        const std::uint16_t e = startEntry_[q];
-        out.append(dictionary[e].code);
-        p = q + ac.length[e];
+        dest += free;
+        p += free;
+        if (p < commit && covered[p] != 0) {
+            // Codes are string literals: their terminating zero makes eight
+            // readable bytes, and the buffer has room behind its end.
+            const std::uint16_t e = startEntry_[p];
+            std::memcpy(dest, dictionary[e].code.data(), 8);
+            dest += 7;
+            p += ac.length[e];
+        }
     }
+    out.append(first, static_cast<std::size_t>(dest - first));
     return a + p;
 }
 
@@ -318,8 +340,7 @@ std::string CompressChunked(std::string_view text, std::size_t chunk) {
     const std::size_t n = text.size();
 
     std::string out;
-    out.reserve(n);
-    Workspace workspace(ac, std::min(n, chunk + kLookahead));
+    Workspace workspace(std::min(n, chunk + kLookahead));
 
     const auto isBreak = [&](std::size_t i) {
         return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
@@ -355,7 +376,14 @@ std::string CompressChunked(std::string_view text, std::size_t chunk) {
                 }
             }
         }
+        const bool firstWindow = a == 0;
         a = workspace.Process(ac, text, a, b, w, out);
+        if (firstWindow && a < n) {
+            // Room for the whole result, estimated from the first window's
+            // growth, so that the result is rarely moved while it grows.
+            const double growth = static_cast<double>(out.size()) / static_cast<double>(a);
+            out.reserve(static_cast<std::size_t>(static_cast<double>(n) * growth * 1.05) + 64);
+        }
     }
     return out;
 }
