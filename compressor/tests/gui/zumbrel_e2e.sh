@@ -1,0 +1,87 @@
+#!/bin/bash
+# Starts the real zumbrel in an X server (run under xvfb-run), pastes a
+# script into the text box, presses Enter, copies the result back out and
+# compares it with zumbrel-cli's output for the same text; then Esc has to
+# end the process.
+#
+#   zumbrel_e2e.sh <zumbrel> <zumbrel-cli>
+set -u
+
+app=$(realpath "$1")
+cli=$(realpath "$2")
+export QT_QPA_PLATFORM=xcb
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+for tool in xdotool xclip; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY (run under xvfb-run -a)"
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+printf '%s' "@The end.[03 00]
+@Well... in the house, I don't know what's up with that meteor.[13 02]
+@Hey, you! Thank you for coming to the town of Onett[02]" >"$work/input.txt"
+"$cli" <"$work/input.txt" >"$work/expected.txt" || fail "zumbrel-cli failed"
+cmp -s "$work/input.txt" "$work/expected.txt" && fail "the sample text does not compress"
+
+cd "$work" || fail "no work folder"
+"$app" >"$work/app.log" 2>&1 &
+pid=$!
+
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zumbrel$' 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "the Zumbrel window did not appear"
+echo "window $wid, process $pid"
+
+ok=
+for attempt in 1 2 3 4 5 6 7 8; do
+    kill -0 "$pid" 2>/dev/null || fail "zumbrel ended early: $(cat "$work/app.log")"
+    xclip -selection clipboard -i <"$work/input.txt"
+    xdotool mousemove --window "$wid" 100 80 click 1
+    sleep 0.5
+    xdotool key --clearmodifiers ctrl+a ctrl+v
+    sleep 0.5
+    xdotool key --clearmodifiers Return
+    sleep 1
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    sleep 0.5
+    timeout 5 xclip -o -selection clipboard >"$work/got.txt" 2>/dev/null
+    if cmp -s "$work/expected.txt" "$work/got.txt"; then
+        ok=1
+        break
+    fi
+    echo "attempt $attempt: text read back does not match yet" >&2
+    sleep $attempt
+done
+if [ -z "$ok" ]; then
+    echo "--- expected" >&2
+    cat "$work/expected.txt" >&2
+    echo "--- got" >&2
+    cat "$work/got.txt" >&2
+    fail "the window's result differs from zumbrel-cli's"
+fi
+echo "window result matches zumbrel-cli ($(wc -c <"$work/got.txt") bytes)"
+
+xdotool key --clearmodifiers Escape
+for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$pid" 2>/dev/null && fail "zumbrel still runs 10 s after Esc"
+wait "$pid"
+status=$?
+pid=
+[ "$status" -eq 0 ] || fail "zumbrel ended with status $status: $(cat "$work/app.log")"
+echo "Esc ended zumbrel"

@@ -1,0 +1,644 @@
+// Widget tests of Zumbrel's two windows. Message boxes are answered through
+// a recorder, the sound player is a recorder, and ending the program only
+// counts, so nothing blocks and the test process keeps running.
+
+#include "adapters.h"
+#include "form1.h"
+#include "form2.h"
+#include "sound_player.h"
+
+#include "zumbrel/engine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using zumbrel::gui::Form1;
+using zumbrel::gui::Form2;
+
+namespace {
+
+const QString kLogoMessage =
+    QStringLiteral("Hello, I am a logo. Please note that I say Zaaappo, with three A's. Otherwise "
+                   "that would be copyright infringement. Now watch my power. Preet, proot, "
+                   "huzzah!");
+const QString kZorbMessage = QStringLiteral("Goodbye Exit. You have entered with courage.");
+const QString kVaskMessage = QStringLiteral("I love Quorra Vintle with all my heart.");
+const QString kPlumsMessage = QStringLiteral(
+    "Wow, you're really creative. How you found this is beyond me. Guess what? I live in New "
+    "Hampshire, I'm concidered a 'cool nerd', and I ski. Since I don't think anybody will read "
+    "this, I can say anything, right? Well, I don't have anything to say. Oh, well.");
+
+class RecordingMessages final : public zumbrel::gui::Messages {
+public:
+    QStringList texts;
+    std::function<void(const QString&)> onMessage; // runs while the "box" shows
+
+    void inform(QWidget*, const QString& text) override {
+        texts << text;
+        if (onMessage) {
+            onMessage(text);
+        }
+    }
+};
+
+class RecordingPlayer final : public zumbrel::MediaPlayer {
+public:
+    std::vector<std::string> calls;
+
+    void SetFileName(std::string_view name) override {
+        calls.push_back("file " + std::string(name));
+    }
+    void Play() override { calls.push_back("play"); }
+};
+
+void destroyClosedWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class ZumbrelWindowTests : public QObject {
+    Q_OBJECT
+
+private:
+    RecordingMessages messages;
+    RecordingPlayer player;
+    int ends = 0;
+    std::unique_ptr<Form1> form;
+
+    Form2* openAbout() {
+        form->Command2->click();
+        Form2* about = form->aboutWindow();
+        if (about) {
+            about->activateWindow();
+            [[maybe_unused]] bool exposed = QTest::qWaitForWindowExposed(about);
+        }
+        return about;
+    }
+
+    void revealBob() {
+        Form2* about = openAbout();
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        }
+        about->close();
+        destroyClosedWindows();
+        messages.texts.clear();
+        form->activateWindow();
+        [[maybe_unused]] bool active = QTest::qWaitForWindowActive(form.get());
+    }
+
+    void pressIn(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        widget->setFocus();
+        QTest::keyClick(widget, key, mods);
+    }
+
+private slots:
+    void init() {
+        messages.texts.clear();
+        messages.onMessage = nullptr;
+        player.calls.clear();
+        ends = 0;
+        form = std::make_unique<Form1>(Form1::Services{&messages, &player, [this] { ++ends; }});
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void cleanup() {
+        form.reset();
+        destroyClosedWindows();
+        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    }
+
+    // ---- Layout -------------------------------------------------------
+
+    void geometry_data() {
+        QTest::addColumn<bool>("about");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("Form1 Label1") << false << "Label1" << QRect(0, 0, 137, 17);
+        QTest::newRow("Fred") << false << "Fred" << QRect(0, 16, 449, 201);
+        QTest::newRow("Form1 Command1") << false << "Command1" << QRect(112, 224, 81, 33);
+        QTest::newRow("Command2") << false << "Command2" << QRect(192, 224, 81, 33);
+        QTest::newRow("Command3") << false << "Command3" << QRect(272, 224, 81, 33);
+        QTest::newRow("Bob") << false << "Bob" << QRect(0, 224, 105, 33);
+        QTest::newRow("ProgressBar1") << false << "ProgressBar1" << QRect(0, 264, 449, 25);
+        QTest::newRow("MediaPlayer1") << false << "MediaPlayer1" << QRect(376, 224, 41, 33);
+        QTest::newRow("Form2 Label1") << true << "Label1" << QRect(0, 0, 297, 265);
+        QTest::newRow("Image1") << true << "Image1" << QRect(0, 264, 273, 62);
+        QTest::newRow("Label2") << true << "Label2" << QRect(0, 336, 273, 153);
+        QTest::newRow("Form2 Command1") << true << "Command1" << QRect(136, 472, 121, 33);
+        QTest::newRow("Line1") << true << "Line1" << QRect(0, 264, 273, 1);
+        QTest::newRow("Line2") << true << "Line2" << QRect(0, 328, 281, 1);
+    }
+
+    void geometry() {
+        QFETCH(bool, about);
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        QWidget* window = form.get();
+        if (about) {
+            window = openAbout();
+            QVERIFY(window);
+        }
+        auto* control = window->findChild<QWidget*>(name);
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(control->parentWidget(), window);
+        QCOMPARE(control->geometry(), rect);
+    }
+
+    void windowsHaveFixedSizeAndTheirTitleButtons() {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Zumbrel"));
+        QCOMPARE(form->size(), QSize(453, 292));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!form->windowIcon().isNull());
+
+        Form2* about = openAbout();
+        QCOMPARE(about->windowTitle(), QStringLiteral("About Zumbrel"));
+        QCOMPARE(about->size(), QSize(278, 508));
+        QCOMPARE(about->minimumSize(), about->maximumSize());
+        QVERIFY(about->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(about->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(about->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!about->windowIcon().isNull());
+        QVERIFY(!about->isModal());
+    }
+
+    void startState() {
+        QCOMPARE(QApplication::focusWidget(), form->Fred);
+        QVERIFY(form->Fred->toPlainText().isEmpty());
+        QVERIFY(form->Bob->text().isEmpty());
+        QVERIFY(!form->Bob->isVisible());
+        QVERIFY(!form->MediaPlayer1->isVisible());
+        QCOMPARE(form->ProgressBar1->value(), 0);
+        QCOMPARE(form->ProgressBar1->minimum(), 0);
+        QCOMPARE(form->ProgressBar1->maximum(), 100);
+        QCOMPARE(form->Label1->text(), QStringLiteral("Text:"));
+        QCOMPARE(form->Command1->text(), QStringLiteral("Compress"));
+        QCOMPARE(form->Command2->text(), QStringLiteral("&About"));
+        QCOMPARE(form->Command3->text(), QStringLiteral("E&xit"));
+        QVERIFY(form->Command1->isDefault());
+        QCOMPARE(form->Fred->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(form->Fred->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(form->Fred->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QVERIFY(form->aboutWindow() == nullptr); // made on the first About
+    }
+
+    void aboutWindowContents() {
+        Form2* about = openAbout();
+        QCOMPARE(about->LogoClicks, qint16(0));
+        QCOMPARE(QApplication::focusWidget(), about->Command1);
+        QCOMPARE(about->Command1->text(), QStringLiteral("Sknaky Cheesteak"));
+        QVERIFY(about->Command1->isDefault());
+        // Only the button takes the focus.
+        for (QWidget* child : about->findChildren<QWidget*>()) {
+            if (child != about->Command1) {
+                QCOMPARE(child->focusPolicy(), Qt::NoFocus);
+            }
+        }
+        QCOMPARE(about->palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(about->Label1->palette().color(QPalette::WindowText), QColor(224, 224, 224));
+        QCOMPARE(about->Label2->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(about->Line2->palette().color(QPalette::Window), QColor(Qt::white));
+        const QFont font = about->Label1->font();
+        QVERIFY(font.family() == QStringLiteral("Times New Roman") ||
+                font.family() == QStringLiteral("Liberation Serif"));
+        QCOMPARE(font.pointSize(), 9);
+        QCOMPARE(font.weight(), QFont::Normal);
+        QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+        QVERIFY(about->Label1->wordWrap());
+        QVERIFY(!about->Label1->text().contains(QLatin1Char('\n')));
+        QVERIFY(about->Label2->wordWrap());
+        QVERIFY(!about->Label2->text().contains(QLatin1Char('\n')));
+        QVERIFY(about->Image1->hasScaledContents());
+        QCOMPARE(about->Image1->pixmap().size(), QSize(185, 54));
+    }
+
+    // Each verse has to start a line of its own when the poem wraps at the
+    // label's width, and all 16 lines have to fit into the label.
+    void poemWrapsOneVersePerLine() {
+        Form2* about = openAbout();
+        const QStringList verses = Form2::poemVerses();
+        QCOMPARE(verses.size(), 16);
+        const QString text = about->Label1->text();
+        QCOMPARE(text, Form2::poemText());
+
+        QTextLayout layout(text, about->Label1->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal height = 0;
+        std::vector<int> lineStarts;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(about->Label1->width());
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+            lineStarts.push_back(line.textStart());
+        }
+        layout.endLayout();
+
+        std::vector<int> verseStarts;
+        int at = 0;
+        for (const QString& verse : verses) {
+            at = static_cast<int>(text.indexOf(verse, at));
+            QVERIFY(at >= 0);
+            verseStarts.push_back(at);
+            at += static_cast<int>(verse.size());
+        }
+        QCOMPARE(lineStarts, verseStarts);
+        QVERIFY(height <= about->Label1->height());
+    }
+
+    // The description is not hidden behind the button that overlaps it.
+    void descriptionFitsAboveTheButton() {
+        Form2* about = openAbout();
+        const QRect room(0, 0, about->Label2->width(), about->Command1->y() - about->Label2->y());
+        const QRect needed = about->Label2->fontMetrics().boundingRect(
+            room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, about->Label2->text());
+        QVERIFY2(needed.height() <= room.height(),
+                 qPrintable(QStringLiteral("needs %1 px").arg(needed.height())));
+    }
+
+    // ---- Keys and focus -----------------------------------------------
+
+    void tabOrder() {
+        auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+        const QList<QWidget*> hidden = {form->Command1, form->Command2, form->Command3, form->Fred};
+        for (QWidget* next : hidden) {
+            tab();
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        revealBob();
+        form->Fred->setFocus();
+        const QList<QWidget*> shown = {form->Command1, form->Command2, form->Command3, form->Bob,
+                                       form->Fred};
+        for (QWidget* next : shown) {
+            tab();
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void enterInFredCompressesAndCtrlEnterBreaksTheLine() {
+        form->Fred->setFocus();
+        QTest::keyClicks(form->Fred, QStringLiteral("in the"));
+        QTest::keyClick(form->Fred, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(form->Fred, QStringLiteral("end"));
+        QVERIFY(player.calls.empty());
+        QCOMPARE(form->Fred->toPlainText(), QStringLiteral("in the\nend"));
+
+        QTest::keyClick(form->Fred, Qt::Key_Return);
+        QCOMPARE(player.calls.size(), std::size_t(2));
+        const std::string expected = zumbrel::Compress("in the\nend");
+        QCOMPARE(form->Fred->toPlainText(), QString::fromStdString(expected));
+        QCOMPARE(form->Fred->toPlainText().count(QLatin1Char('\n')), 1);
+
+        QTest::keyClick(form->Fred, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(player.calls.size(), std::size_t(4));
+        QCOMPARE(ends, 0);
+    }
+
+    void enterGoesToTheFocusedButton() {
+        pressIn(form->Command2, Qt::Key_Return);
+        QVERIFY(form->aboutWindow());
+        QVERIFY(player.calls.empty());
+        form->aboutWindow()->close();
+        destroyClosedWindows();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        pressIn(form->Command1, Qt::Key_Return);
+        QCOMPARE(player.calls.size(), std::size_t(2)); // one run, not two
+        QCOMPARE(ends, 0);
+
+        pressIn(form->Command3, Qt::Key_Return);
+        QCOMPARE(ends, 1);
+        QCOMPARE(player.calls.size(), std::size_t(2));
+    }
+
+    void enterInBobClicksCompress() {
+        revealBob();
+        pressIn(form->Bob, Qt::Key_Return);
+        QCOMPARE(player.calls.size(), std::size_t(2));
+    }
+
+    void escapeEndsTheProgramFromAnyControl() {
+        form->Fred->setPlainText(QStringLiteral("unsaved text"));
+        pressIn(form->Fred, Qt::Key_Escape);
+        QCOMPARE(ends, 1);
+        QCOMPARE(player.calls.size(), std::size_t(0));
+        pressIn(form->Command1, Qt::Key_Escape);
+        QCOMPARE(ends, 2);
+        revealBob();
+        pressIn(form->Bob, Qt::Key_Escape);
+        QCOMPARE(ends, 3);
+    }
+
+    // Access keys click their button the way a mouse click does, after the
+    // button has shown itself pressed for a moment.
+    void accessKeys() {
+        form->Fred->setFocus();
+        QTest::keyClick(form->Fred, Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(form->aboutWindow());
+        QCOMPARE(ends, 0);
+        form->aboutWindow()->close();
+        destroyClosedWindows();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->Fred->setFocus();
+        QTest::keyClick(form->Fred, Qt::Key_X, Qt::AltModifier);
+        QTRY_COMPARE(ends, 1);
+        QVERIFY(form->Fred->toPlainText().isEmpty());
+        QVERIFY(player.calls.empty());
+    }
+
+    void aboutKeys() {
+        Form2* about = openAbout();
+        QPointer<Form2> watch(about);
+        QTest::keyClick(about->Command1, Qt::Key_Escape);
+        destroyClosedWindows();
+        QVERIFY(watch && watch->isVisible());
+
+        QTest::keyClick(about->Command1, Qt::Key_Return);
+        destroyClosedWindows();
+        QVERIFY(!watch);
+
+        about = openAbout();
+        watch = about;
+        QTest::keyClick(about->Command1, Qt::Key_Space);
+        destroyClosedWindows();
+        QVERIFY(!watch);
+        QVERIFY(form->isVisible());
+        QCOMPARE(ends, 0);
+    }
+
+    // ---- Compression --------------------------------------------------
+
+    void compressionDrivesFredBobBarAndSound() {
+        revealBob();
+        QSignalSpy values(form.get(), &Form1::progressValueSet);
+        form->Fred->setPlainText(QStringLiteral("@The end."));
+        form->Command1->click();
+
+        QCOMPARE(form->Fred->toPlainText(), QStringLiteral("[15 14][16 74]."));
+        QCOMPARE(form->Bob->text(), QStringLiteral("spi"));
+        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(ends, 0);
+        QCOMPARE(form->ProgressBar1->value(), 0);
+        const std::vector<std::string> sound = {"file Finished.wav", "play"};
+        QCOMPARE(player.calls, sound);
+
+        // 0, then 1 to 100 in steps of one, then 100 again and back to 0.
+        QList<float> expected = {0.0f};
+        for (int i = 1; i <= 100; ++i) {
+            expected << float(i);
+        }
+        expected << 100.0f << 0.0f;
+        QList<float> got;
+        for (const QList<QVariant>& call : values) {
+            got << call.at(0).toFloat();
+        }
+        QCOMPARE(got, expected);
+    }
+
+    void compressionOfAScriptMatchesTheEngine() {
+        const QString script = QStringLiteral(
+            "@The end.[03 00]\n@Well... in the house I don't know what's up![13 02]\n\n"
+            "@Isn't it strange? Über café – “quotes” [15 01] [1c 02]\n");
+        form->Fred->setPlainText(script);
+        form->Command1->click();
+        const QString once = form->Fred->toPlainText();
+        QCOMPARE(once, QString::fromStdString(zumbrel::Compress(script.toStdString())));
+        QVERIFY(once != script);
+        form->Command1->click();
+        QCOMPARE(form->Fred->toPlainText(), once);
+
+        form->Fred->clear();
+        form->Command1->click();
+        QVERIFY(form->Fred->toPlainText().isEmpty());
+        QCOMPARE(form->Bob->text(), QStringLiteral("spi"));
+    }
+
+    void undoBringsBackTheTextFromBeforeTheCompression() {
+        const QString before = QStringLiteral("@The end.\n@Well, in the house...");
+        form->Fred->setFocus();
+        QTest::keyClicks(form->Fred, QStringLiteral("@The end."));
+        QTest::keyClick(form->Fred, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(form->Fred, QStringLiteral("@Well, in the house..."));
+        QCOMPARE(form->Fred->toPlainText(), before);
+        QTest::keyClick(form->Fred, Qt::Key_Return);
+        QVERIFY(form->Fred->toPlainText() != before);
+
+        QTest::keyClick(form->Fred, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Fred->toPlainText(), before);
+        QTest::keyClick(form->Fred, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(form->Fred->toPlainText(),
+                 QString::fromStdString(zumbrel::Compress(before.toStdString())));
+    }
+
+    // ---- Hidden keywords ----------------------------------------------
+
+    void zorbEndsTheProgramAfterItsMessage() {
+        revealBob();
+        int endsWhileShown = -1;
+        messages.onMessage = [&](const QString&) { endsWhileShown = ends; };
+        form->Bob->setFocus();
+        QTest::keyClicks(form->Bob, QStringLiteral("Zor"));
+        QVERIFY(messages.texts.isEmpty());
+        QTest::keyClicks(form->Bob, QStringLiteral("b"));
+        QCOMPARE(form->Bob->text(), QStringLiteral("Zorb"));
+        QCOMPARE(messages.texts, QStringList{kZorbMessage});
+        QCOMPARE(endsWhileShown, 0);
+        QCOMPARE(ends, 1);
+    }
+
+    void nearMissesDoNothing_data() {
+        QTest::addColumn<QString>("typed");
+        for (const char* text : {"zorb", "ZORB", " Zorb", "Zorb.", "vask", "Vask ",
+                                 "Frizzled plums", "Frizzled Plums ", "FrizzledPlums"}) {
+            QTest::newRow(text) << QString::fromLatin1(text);
+        }
+    }
+
+    // Entered in one piece, as a paste does it: typing letter by letter
+    // would pass through the keyword on the way.
+    void nearMissesDoNothing() {
+        QFETCH(QString, typed);
+        revealBob();
+        form->Bob->setFocus();
+        form->Bob->insert(typed);
+        QCOMPARE(form->Bob->text(), typed);
+        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(ends, 0);
+    }
+
+    void vaskShowsEachTimeTheTextBecomesIt() {
+        revealBob();
+        form->Bob->setFocus();
+        QTest::keyClicks(form->Bob, QStringLiteral("Vaskx"));
+        QCOMPARE(messages.texts, QStringList{kVaskMessage});
+        QTest::keyClick(form->Bob, Qt::Key_Backspace);
+        QCOMPARE(form->Bob->text(), QStringLiteral("Vask"));
+        QCOMPARE(messages.texts, (QStringList{kVaskMessage, kVaskMessage}));
+        QCOMPARE(ends, 0);
+    }
+
+    void frizzledPlums() {
+        revealBob();
+        form->Bob->setFocus();
+        QTest::keyClicks(form->Bob, QStringLiteral("Frizzled Plums"));
+        QCOMPARE(messages.texts, QStringList{kPlumsMessage});
+        QCOMPARE(ends, 0);
+    }
+
+    // A program write calls the change handler also when it writes the text
+    // that the box already holds.
+    void everyWriteToBobRunsTheCheck() {
+        int changes = 0;
+        zumbrel::gui::LineField field(*form->Bob, [&] { ++changes; });
+        field.SetText("Vask");
+        field.SetText("Vask");
+        QCOMPARE(changes, 2);
+        field.SetSelStart(1);
+        field.SetSelLength(2);
+        QCOMPARE(field.SelText(), std::string("as"));
+        field.SetSelText("ee");
+        QCOMPARE(form->Bob->text(), QStringLiteral("Veek"));
+        QCOMPARE(changes, 3);
+
+        QSignalSpy values(form.get(), &Form1::progressValueSet);
+        zumbrel::gui::BarField bar(*form->ProgressBar1, nullptr);
+        bar.SetValue(41.0f);
+        QCOMPARE(bar.Value(), 41.0f);
+        QCOMPARE(form->ProgressBar1->value(), 41);
+    }
+
+    // ---- Logo counter and the About window ----------------------------
+
+    void logoCounterCountsWithinOneOpening() {
+        Form2* about = openAbout();
+        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QCOMPARE(about->LogoClicks, qint16(2));
+        about->Command1->click();
+        destroyClosedWindows();
+        QVERIFY(form->aboutWindow() == nullptr);
+
+        about = openAbout();
+        QCOMPARE(about->LogoClicks, qint16(0));
+        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(!form->Bob->isVisible());
+
+        bool bobShownDuringMessage = true;
+        messages.onMessage = [&](const QString&) {
+            bobShownDuringMessage = form->Bob->isVisible();
+        };
+        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QVERIFY(messages.texts.isEmpty());
+        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QCOMPARE(messages.texts, QStringList{kLogoMessage});
+        QVERIFY(!bobShownDuringMessage);
+        QVERIFY(form->Bob->isVisible());
+
+        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QCOMPARE(messages.texts.size(), 1);
+
+        // Closing the About window does not hide Bob again.
+        about->close();
+        destroyClosedWindows();
+        QVERIFY(form->Bob->isVisible());
+    }
+
+    void logoCounterStopsAtItsLargestValue() {
+        Form2* about = openAbout();
+        about->LogoClicks = 32766;
+        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QCOMPARE(about->LogoClicks, qint16(32767));
+        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QCOMPARE(about->LogoClicks, qint16(32767));
+        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(!form->Bob->isVisible());
+    }
+
+    void aboutTwiceMakesOneWindow() {
+        Form2* first = openAbout();
+        form->activateWindow();
+        Form2* second = openAbout();
+        QCOMPARE(first, second);
+        int abouts = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            abouts += qobject_cast<Form2*>(window) ? 1 : 0;
+        }
+        QCOMPARE(abouts, 1);
+        QVERIFY(form->isVisible() && first->isVisible());
+    }
+
+    void logoAfterTheMainWindowClosedShowsItAgain() {
+        Form2* about = openAbout();
+        form->close();
+        QVERIFY(!form->isVisible());
+        QVERIFY(about->isVisible());
+        QCOMPARE(ends, 0);
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        }
+        QCOMPARE(messages.texts, QStringList{kLogoMessage});
+        QVERIFY(form->isVisible());
+        QVERIFY(form->Bob->isVisible());
+    }
+
+    // ---- Sound file lookup --------------------------------------------
+
+    void soundIsFoundHereThenInTheResources() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString old = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+
+        zumbrel::gui::SoundPlayer sound;
+        sound.SetFileName("Finished.wav");
+        const QString unpacked = sound.resolvedPath();
+        QVERIFY(!unpacked.isEmpty());
+        QFile copy(unpacked);
+        QFile original(QStringLiteral(":/zumbrel/Finished.wav"));
+        QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QVERIFY(original.size() > 44);
+        QCOMPARE(copy.readAll(), original.readAll());
+
+        QFile local(folder.filePath(QStringLiteral("Finished.wav")));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write("RIFF");
+        local.close();
+        QCOMPARE(sound.resolvedPath(), QFileInfo(local).absoluteFilePath());
+
+        sound.SetFileName("Nowhere.wav");
+        QVERIFY(sound.resolvedPath().isEmpty());
+        sound.Play(); // nothing to play: no error
+
+        QVERIFY(QDir::setCurrent(old));
+    }
+};
+
+QTEST_MAIN(ZumbrelWindowTests)
+#include "zumbrel_gui_tests.moc"
