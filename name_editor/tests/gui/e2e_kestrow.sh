@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# End-to-end check of the real kestrow under Xvfb, driven by real key presses:
+# Alt+F, L, pick the image in the Open ROM picker, Enter; type a new first
+# name; Enter (Apply Changes); check the bytes in the file; Esc ends it.
+set -euo pipefail
+
+kestrow="${1:?usage: e2e_kestrow.sh path/to/kestrow}"
+
+if [[ -z "${KESTROW_E2E_DISPLAY:-}" ]]; then
+    for tool in xvfb-run xdotool xclip python3; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed"; exit 77; }
+    done
+    exec xvfb-run -a -s "-screen 0 1024x768x24" env KESTROW_E2E_DISPLAY=1 "$0" "$@"
+fi
+
+# Under Xvfb the real window system is wanted, not the offscreen one.
+export QT_QPA_PLATFORM=xcb
+unset XDG_SESSION_TYPE WAYLAND_DISPLAY
+
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- kestrow output ---" >&2
+    cat "$work/kestrow.log" >&2 || true
+    exit 1
+}
+
+# A generated unheadered image: sparse, the title at 0xFFC0, "Ness" in
+# field 1 and a field 2 holding a byte without a character.
+python3 - "$work/game.smc" <<'PY'
+import sys
+with open(sys.argv[1], "wb") as f:
+    f.truncate(0x160000)
+    f.seek(0xFFC0); f.write(b"EARTH BOUND")
+    f.seek(0x15F4CF); f.write(bytes.fromhex("7e95a3a30000" "71ff72000000"))
+PY
+cp "$work/game.smc" "$work/original.smc"
+
+field() { # field k of game.smc as hex
+    python3 - "$work/game.smc" "$1" <<'PY'
+import sys
+with open(sys.argv[1], "rb") as f:
+    f.seek(0x15F4CF + 6 * (int(sys.argv[2]) - 1)); print(f.read(6).hex())
+PY
+}
+
+find_window() { # exact title; waits up to 20 s
+    local id
+    id="$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)" || true
+    [[ -n "$id" ]] || fail "no window named \"$1\""
+    echo "$id"
+}
+
+(cd "$work" && exec "$kestrow") >"$work/kestrow.log" 2>&1 &
+pid=$!
+
+main="$(find_window Kestrow)"
+xdotool mousemove --sync --window "$main" 480 230 click 1
+sleep 0.5
+
+# File > Load ROM by its access keys.
+xdotool key --clearmodifiers alt+f
+sleep 0.5
+xdotool key l
+picker="$(find_window "Open ROM")"
+xdotool mousemove --sync --window "$picker" 200 180 click 1
+sleep 0.5
+# Focus starts in the drive list: Tab to the folder list, Tab to the file
+# list, Down picks its first (only) file, Enter confirms.
+xdotool key Tab
+sleep 0.2
+xdotool key Tab
+sleep 0.2
+xdotool key Down
+sleep 0.2
+xdotool key Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Open ROM$' >/dev/null 2>&1 || break
+    sleep 0.2
+done
+xdotool search --onlyvisible --name '^Open ROM$' >/dev/null 2>&1 && fail "the picker did not close"
+sleep 0.5
+# With no window manager nothing hands the activation back to the editor:
+# click its empty corner (this moves no focus inside the window).
+xdotool mousemove --sync --window "$main" 480 230 click 1
+sleep 0.5
+
+# The focus is back in Text1, which now holds the loaded name.
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+loaded="$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)"
+[[ "$loaded" == "Ness  " ]] || fail "Text1 holds \"$loaded\" after loading, expected \"Ness  \""
+
+xdotool key ctrl+a
+xdotool type --delay 50 "Paula"
+sleep 0.2
+xdotool key Return
+sleep 1
+
+got1="$(field 1)"
+got2="$(field 2)"
+[[ "$got1" == "8091a59c9100" ]] || fail "field 1 is $got1, expected 8091a59c9100 (\"Paula\")"
+[[ "$got2" == "71ff72000000" ]] || fail "field 2 is $got2, the untouched field changed"
+python3 - "$work/game.smc" "$work/original.smc" <<'PY' || fail "bytes outside field 1 changed"
+import sys
+new, old = (open(p, "rb").read() for p in sys.argv[1:3])
+start = 0x15F4CF
+sys.exit(0 if len(new) == len(old) and new[:start] == old[:start] and new[start + 6:] == old[start + 6:] else 1)
+PY
+
+# Esc ends the program.
+xdotool key Escape
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$pid" 2>/dev/null && fail "kestrow still runs after Esc"
+status=0
+wait "$pid" || status=$?
+pid=""
+[[ "$status" == 0 ]] || fail "kestrow ended with status $status"
+echo "PASS: loaded, edited, applied and quit through the real window"
