@@ -13,6 +13,10 @@ export QT_QPA_PLATFORM=xcb
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -s "${work:-}/app.log" ]; then
+        echo "--- zumbrel's output" >&2
+        cat "$work/app.log" >&2
+    fi
     exit 1
 }
 
@@ -47,7 +51,7 @@ echo "window $wid, process $pid"
 
 ok=
 for attempt in 1 2 3 4 5 6 7 8; do
-    kill -0 "$pid" 2>/dev/null || fail "zumbrel ended early: $(cat "$work/app.log")"
+    kill -0 "$pid" 2>/dev/null || fail "zumbrel ended early"
     xclip -selection clipboard -i <"$work/input.txt"
     xdotool mousemove --window "$wid" 100 80 click 1
     sleep 0.5
@@ -83,5 +87,5 @@ kill -0 "$pid" 2>/dev/null && fail "zumbrel still runs 10 s after Esc"
 wait "$pid"
 status=$?
 pid=
-[ "$status" -eq 0 ] || fail "zumbrel ended with status $status: $(cat "$work/app.log")"
+[ "$status" -eq 0 ] || fail "zumbrel ended with status $status"
 echo "Esc ended zumbrel"
