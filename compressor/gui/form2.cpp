@@ -70,10 +70,9 @@ QString Form2::poemText() {
 QString Form2::descriptionText() {
     return QStringLiteral(
         "This poem is a parody that says it all. Zumbrel can recompress text before it is "
-        "inserted into the EarthBound ROM, so that text messages can be 20% to 80% larger "
-        "without the use of links. It was written by Perrin Ashgrove. Please post your comments "
-        "on the ROM-hacking forum rather than sending them by e-mail. My current e-mail address "
-        "is p.ashgrove@example.com. Happy hacking!");
+        "inserted into the EarthBound ROM, so text messages can be 20% to 80% larger without "
+        "the use of links. Perrin Ashgrove wrote it. Please post comments on the ROM-hacking "
+        "forum, not by e-mail. My current e-mail address is p.ashgrove@example.com. Enjoy!");
 }
 
 QString Form2::poemFontFamily() {
