@@ -1,0 +1,151 @@
+// Throughput of the single-scan engine against the entry-by-entry
+// replace-all on a generated script of about 3 MB, and the peak memory of one
+// compression. Run: zumbrel_bench (Release build).
+
+#include "test_texts.h"
+
+#include "zumbrel/engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+#include <string>
+
+// Every allocation of this program is counted, so that the peak memory of one
+// call can be read.
+namespace {
+std::atomic<std::size_t> gLiveBytes{0};
+std::atomic<std::size_t> gPeakBytes{0};
+
+void* Allocate(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::size_t live =
+        gLiveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) +
+        malloc_usable_size(p);
+    std::size_t peak = gPeakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !gPeakBytes.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+
+void Release(void* p) noexcept {
+    if (p != nullptr) {
+        gLiveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+        std::free(p);
+    }
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Release(p);
+}
+
+namespace {
+
+constexpr std::size_t kScriptBytes = 3 * 1000 * 1000;
+
+const std::string& Script() {
+    static const std::string script = [] {
+        zumbrel::testing::Rng rng(2026);
+        return zumbrel::testing::ScriptLikeText(rng, kScriptBytes);
+    }();
+    return script;
+}
+
+// Seconds per call, as measured by the two benchmarks below.
+double gCompressSeconds = 0;
+double gReferenceSeconds = 0;
+
+template <std::string (*Function)(std::string_view)>
+void Measure(benchmark::State& state, double& secondsPerCall) {
+    const std::string& script = Script();
+    std::int64_t calls = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string result = Function(script);
+        benchmark::DoNotOptimize(result.data());
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++calls;
+    }
+    state.SetBytesProcessed(calls * static_cast<std::int64_t>(script.size()));
+    state.counters["input_MB"] = static_cast<double>(script.size()) / 1e6;
+    secondsPerCall = total / static_cast<double>(calls);
+}
+
+void BM_Compress(benchmark::State& state) {
+    Measure<zumbrel::Compress>(state, gCompressSeconds);
+}
+BENCHMARK(BM_Compress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CompressReference(benchmark::State& state) {
+    Measure<zumbrel::CompressReference>(state, gReferenceSeconds);
+}
+BENCHMARK(BM_CompressReference)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The most memory that one Compress call holds at once beyond what was
+// already allocated, over the size of its input.
+void ReportPeakMemory() {
+    const std::string& script = Script();
+    const std::size_t before = gLiveBytes.load();
+    gPeakBytes.store(before);
+    {
+        const std::string result = zumbrel::Compress(script);
+        benchmark::DoNotOptimize(result.data());
+    }
+    const std::size_t peak = gPeakBytes.load() - before;
+    std::printf("Peak memory of one Compress call: %.2f MB for %.2f MB of input = %.2f x the "
+                "input\n",
+                static_cast<double>(peak) / 1e6, static_cast<double>(script.size()) / 1e6,
+                static_cast<double>(peak) / static_cast<double>(script.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    Script();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double megabytes = static_cast<double>(Script().size()) / 1e6;
+    if (gCompressSeconds > 0) {
+        std::printf("Compress: %.1f MB/s\n", megabytes / gCompressSeconds);
+    }
+    if (gReferenceSeconds > 0) {
+        std::printf("Reference (765 replace-all passes): %.2f MB/s\n",
+                    megabytes / gReferenceSeconds);
+    }
+    if (gCompressSeconds > 0 && gReferenceSeconds > 0) {
+        std::printf("Speed-up over the reference, same run: %.0f x\n",
+                    gReferenceSeconds / gCompressSeconds);
+    }
+    ReportPeakMemory();
+    return 0;
+}
