@@ -1,6 +1,7 @@
 // Widget tests of the editor window: layout, keyboard, Load/Apply/Save on
 // generated images and the failure paths.
 #include "form1.h"
+#include "form2.h"
 #include "rom_images.h"
 #include "scripted_prompter.h"
 
@@ -9,14 +10,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -398,6 +402,46 @@ private slots:
         QCOMPARE(QFile::exists(path), kind != QLatin1String("missing"));
         QCOMPARE(e.ends, 0);
         QVERIFY(e.form.isVisible());
+    }
+
+    // Load ROM with the real picker: it opens modally at the current folder,
+    // the chosen file is read, and the picker is gone afterwards.
+    void loadThroughTheRealPicker() {
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).canonicalPath();
+        QVERIFY(MakeImage(folder + "/game.smc", false));
+        QVERIFY(PutField(folder + "/game.smc", false, 1, QByteArray::fromHex("7e95a3a30000")));
+        const QString oldCurrent = QDir::currentPath();
+        QDir::setCurrent(folder);
+
+        ScriptedPrompter prompter;
+        Form1 form(prompter);
+        int ends = 0;
+        form.setEndHook([&] { ++ends; });
+        form.show();
+        QString seenPath;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            auto* picker = qobject_cast<Form2*>(QApplication::activeModalWidget());
+            if (!picker)
+                return;
+            modal = picker->isModal();
+            seenPath = picker->path();
+            auto* files = picker->findChild<QListWidget*>("File1");
+            files->item(0)->setSelected(true);
+            picker->findChild<QPushButton*>("Command1")->click();
+        });
+        form.findChild<QAction*>("Romy")->trigger();
+        QDir::setCurrent(oldCurrent);
+
+        QVERIFY(modal);
+        QCOMPARE(seenPath, folder);
+        QCOMPARE(kestrow::ASCIIControl::RomPath, (folder + "/game.smc").toStdString());
+        QCOMPARE(form.findChild<QLineEdit*>("Text1")->text(), QStringLiteral("Ness  "));
+        QVERIFY(prompter.boxes.isEmpty());
+        QCOMPARE(ends, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!form.findChild<Form2*>());
     }
 
     void applyBeforeAnyLoad() {
