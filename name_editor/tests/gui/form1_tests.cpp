@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -68,6 +69,10 @@ private slots:
         e.form.show();
         QCOMPARE(e.form.windowTitle(), QStringLiteral("Kestrow"));
         QVERIFY(!e.form.windowIcon().isNull());
+        const QImage icon(QStringLiteral(":/kestrow.png"));
+        QCOMPARE(icon.size(), QSize(32, 32));
+        QCOMPARE(icon.format(), QImage::Format_Indexed8);
+        QVERIFY(icon.colorCount() <= 256);
         // The designed client area lies under the menu bar; the window keeps
         // exactly that size.
         QWidget* client = e.form.centralWidget();
