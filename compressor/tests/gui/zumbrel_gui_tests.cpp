@@ -18,10 +18,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -278,6 +280,27 @@ private slots:
             room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, about->Label2->text());
         QVERIFY2(needed.height() <= room.height(),
                  qPrintable(QStringLiteral("needs %1 px").arg(needed.height())));
+    }
+
+    // No scroll bars are shown, but the wheel and the keys still scroll.
+    void fredScrollsWithoutScrollBars() {
+        QStringList lines;
+        for (int i = 0; i < 200; ++i) {
+            lines << QStringLiteral("@Line %1 of the script.").arg(i);
+        }
+        form->Fred->setPlainText(lines.join(QLatin1Char('\n')));
+        QScrollBar* bar = form->Fred->verticalScrollBar();
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(bar->value(), 0);
+        const QPointF at(50, 50);
+        QWheelEvent wheel(at, form->Fred->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form->Fred->viewport(), &wheel);
+        const int afterWheel = bar->value();
+        QVERIFY(afterWheel > 0);
+        form->Fred->setFocus();
+        QTest::keyClick(form->Fred, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(bar->value() > afterWheel + 100);
     }
 
     // ---- Keys and focus -----------------------------------------------
