@@ -66,6 +66,10 @@ find_window() { # exact title; waits up to 20 s
     echo "$id"
 }
 
+visible_windows() { # how many windows of the program are shown
+    xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l
+}
+
 (cd "$work" && exec "$kestrow") >"$work/kestrow.log" 2>&1 &
 pid=$!
 
@@ -74,8 +78,13 @@ xdotool mousemove --sync --window "$main" 480 230 click 1
 sleep 0.5
 
 # File > Load ROM by its access keys.
+before="$(visible_windows)"
 xdotool key --clearmodifiers alt+f
-sleep 0.5
+for _ in $(seq 50); do
+    (($(visible_windows) > before)) && break
+    sleep 0.2
+done
+(($(visible_windows) > before)) || fail "Alt+F opened no menu"
 xdotool key l
 picker="$(find_window "Open ROM")"
 xdotool mousemove --sync --window "$picker" 200 180 click 1
@@ -110,7 +119,10 @@ xdotool key ctrl+a
 xdotool type --delay 50 "Paula"
 sleep 0.2
 xdotool key Return
-sleep 1
+for _ in $(seq 50); do
+    [[ "$(field 1)" == "8091a59c9100" ]] && break
+    sleep 0.2
+done
 
 got1="$(field 1)"
 got2="$(field 2)"
