@@ -3,12 +3,11 @@
 #include "form1.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
-
-#include <QApplication>
 
 #include <limits>
 
