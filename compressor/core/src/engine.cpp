@@ -8,8 +8,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zumbrel {
 
@@ -90,6 +96,8 @@ public:
     // Per entry: which of the 16 bytes from an occurrence's start it covers.
     std::array<std::uint64_t, kDictionarySize> maskLow{};
     std::array<std::uint64_t, kDictionarySize> maskHigh{};
+    // Per entry: its seven-character code and a zero byte.
+    std::array<std::uint64_t, kDictionarySize> code8{};
 
 private:
     Automaton();
@@ -109,6 +117,10 @@ Automaton::Automaton() {
         std::fill_n(bytes.begin(), phrase.size(), 0xFF);
         std::memcpy(&maskLow[e], bytes.data(), 8);
         std::memcpy(&maskHigh[e], bytes.data() + 8, 8);
+        if (dictionary[e].code.size() != 7) {
+            throw std::logic_error("dictionary code is not seven characters long");
+        }
+        std::memcpy(&code8[e], dictionary[e].code.data(), 7);
         for (std::size_t earlier = 0; earlier < e && !shadowed[e]; ++earlier) {
             shadowed[e] = phrase.find(dictionary[earlier].phrase) != std::string_view::npos;
         }
@@ -200,11 +212,54 @@ std::size_t FreeBytes(std::uint64_t word) {
     }
 }
 
+// One step of the automaton at byte i of a stream: every phrase that ends
+// there is written as ((i + 1) << kEntryBits) + value; `found` counts them.
+inline void Step(const Automaton& ac, std::uint32_t& state, unsigned char byte, std::size_t i,
+                 std::uint32_t* occ, std::size_t& found) {
+    state = ac.next[(state << kClassBits) | ac.byteClass[byte]];
+    const auto base = static_cast<std::uint32_t>((i + 1) << kEntryBits);
+    const std::int32_t* value = ac.outValue.data() + state * kOutSlots;
+#if defined(__SSE2__)
+    static_assert(kOutSlots == 4);
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(occ + found),
+                     _mm_add_epi32(values, _mm_set1_epi32(static_cast<int>(base))));
+#else
+    for (std::size_t k = 0; k < kOutSlots; ++k) {
+        occ[found + k] = base + static_cast<std::uint32_t>(value[k]);
+    }
+#endif
+    found += ac.outCount[state];
+}
+
+// Scans bytes[0, middle) into firstOcc and bytes[middle, end) into secondOcc,
+// both from the root state, interleaved. Returns the two counts.
+std::pair<std::size_t, std::size_t> ScanTwo(const Automaton& ac, const unsigned char* bytes,
+                                            std::size_t middle, std::size_t end,
+                                            std::uint32_t* firstOcc, std::uint32_t* secondOcc) {
+    std::uint32_t firstState = 0;
+    std::uint32_t secondState = 0;
+    std::size_t firstFound = 0;
+    std::size_t secondFound = 0;
+    const std::size_t together = std::min(middle, end - middle);
+    for (std::size_t i = 0; i < together; ++i) {
+        Step(ac, firstState, bytes[i], i, firstOcc, firstFound);
+        Step(ac, secondState, bytes[middle + i], middle + i, secondOcc, secondFound);
+    }
+    for (std::size_t i = together; i < middle; ++i) {
+        Step(ac, firstState, bytes[i], i, firstOcc, firstFound);
+    }
+    for (std::size_t i = middle + together; i < end; ++i) {
+        Step(ac, secondState, bytes[i], i, secondOcc, secondFound);
+    }
+    return {firstFound, secondFound};
+}
+
 // Buffers for one window, allocated once per call.
 class Workspace {
 public:
     explicit Workspace(std::size_t windowCapacity)
-        : occurrences_(windowCapacity * kOutSlots + kOutSlots),
+        : occurrences_(windowCapacity * kOutSlots + 2 * kOutSlots),
           starts_(windowCapacity * kOutSlots + kOutSlots),
           covered_(windowCapacity + detail::kMaxPhraseLength), startEntry_(windowCapacity),
           emitted_(windowCapacity / 3 * 7 + 64 + 8) {}
@@ -229,30 +284,29 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + a;
     const std::size_t span = w - a;
 
-    // 1. All occurrences, in order of their end.
-    std::uint32_t* occ = occurrences_.data();
-    std::size_t found = 0;
-    {
-        const std::uint16_t* next = ac.next.data();
-        const std::uint8_t* byteClass = ac.byteClass.data();
-        const std::uint8_t* outCount = ac.outCount.data();
-        const std::int32_t* outValue = ac.outValue.data();
-        std::uint32_t state = 0;
-        for (std::size_t i = 0; i < span; ++i) {
-            state = next[(state << kClassBits) | byteClass[bytes[i]]];
-            const auto base = static_cast<std::uint32_t>((i + 1) << kEntryBits);
-            const std::int32_t* value = outValue + state * kOutSlots;
-            for (std::size_t k = 0; k < kOutSlots; ++k) {
-                occ[found + k] = base + static_cast<std::uint32_t>(value[k]);
-            }
-            found += outCount[state];
-        }
+    // 1. All occurrences, in order of their end. The automaton is at its
+    // root right behind a break byte, so the window is cut behind one near
+    // its middle and both halves are scanned in one loop: the two lookup
+    // chains run side by side.
+    std::size_t middle = span / 2;
+    while (middle > span / 4 && ac.byteClass[bytes[middle - 1]] != 0) {
+        --middle;
     }
+    if (middle <= span / 4) {
+        middle = span;
+    }
+    std::uint32_t* const firstOcc = occurrences_.data();
+    std::uint32_t* const secondOcc = firstOcc + middle * kOutSlots + kOutSlots;
+    const auto [firstFound, secondFound] = ScanTwo(ac, bytes, middle, span, firstOcc, secondOcc);
 
     // 2. Counting sort by entry; stable, so each entry's starts stay ascending.
     std::array<std::uint32_t, kDictionarySize> count{};
-    for (std::size_t k = 0; k < found; ++k) {
-        ++count[occ[k] & kEntryMask];
+    const std::span<const std::uint32_t> parts[] = {{firstOcc, firstFound},
+                                                    {secondOcc, secondFound}};
+    for (const auto& part : parts) {
+        for (const std::uint32_t o : part) {
+            ++count[o & kEntryMask];
+        }
     }
     std::uint32_t sum = 0;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
@@ -260,8 +314,10 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         sum += count[e];
     }
     std::uint32_t* starts = starts_.data();
-    for (std::size_t k = 0; k < found; ++k) {
-        starts[bucketEnd_[occ[k] & kEntryMask]++] = occ[k] >> kEntryBits;
+    for (const auto& part : parts) {
+        for (const std::uint32_t o : part) {
+            starts[bucketEnd_[o & kEntryMask]++] = o >> kEntryBits;
+        }
     }
 
     // 3. Accept in (entry, start) order where the span is still free.
@@ -272,6 +328,7 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         const std::uint32_t end = bucketEnd_[e];
         const std::uint64_t low = ac.maskLow[e];
         const std::uint64_t high = ac.maskHigh[e];
+        const std::uint8_t length = ac.length[e];
         for (std::uint32_t k = begin; k < end; ++k) {
             std::uint8_t* at = covered + starts[k];
             std::uint64_t w0;
@@ -283,6 +340,8 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
                 w1 |= high;
                 std::memcpy(at, &w0, 8);
                 std::memcpy(at + 8, &w1, 8);
+                // The first byte of an accepted span holds its length.
+                at[0] = length;
                 startEntry_[starts[k]] = static_cast<std::uint16_t>(e);
             }
         }
@@ -292,7 +351,6 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     // 4. Emit: uncovered bytes as they are, each accepted span as its code.
     // Eight bytes at a time: the coverage map says how many of them are
     // still free before the next accepted span.
-    const auto dictionary = CompressionDictionary();
     const char* source = text.data() + a;
     char* const first = emitted_.data();
     char* dest = first;
@@ -314,12 +372,11 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         dest += free;
         p += free;
         if (p < commit && covered[p] != 0) {
-            // Codes are string literals: their terminating zero makes eight
-            // readable bytes, and the buffer has room behind its end.
-            const std::uint16_t e = startEntry_[p];
-            std::memcpy(dest, dictionary[e].code.data(), 8);
+            // Eight bytes are written, seven kept: the buffer has room
+            // behind its end.
+            std::memcpy(dest, &ac.code8[startEntry_[p]], 8);
             dest += 7;
-            p += ac.length[e];
+            p += covered[p];
         }
     }
     out.append(first, static_cast<std::size_t>(dest - first));
