@@ -777,6 +777,8 @@ constexpr std::array<DictionaryEntry, kDictionarySize> kTable{{
 
 } // namespace
 
-std::span<const DictionaryEntry, kDictionarySize> CompressionDictionary() { return kTable; }
+std::span<const DictionaryEntry, kDictionarySize> CompressionDictionary() {
+    return kTable;
+}
 
 } // namespace zumbrel

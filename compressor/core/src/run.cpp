@@ -7,8 +7,7 @@
 
 namespace zumbrel {
 
-void RunCompression(TextField& target, TextField& scratch, ProgressBar& bar,
-                    MediaPlayer& player) {
+void RunCompression(TextField& target, TextField& scratch, ProgressBar& bar, MediaPlayer& player) {
     bar.SetValue(0.0f);
     scratch.SetText("");
 

@@ -29,7 +29,6 @@ inline constexpr std::string_view kFinishedSound = "Finished.wav";
 // (the scratch receives each phrase, the bar rises after each raising
 // entry), bar to 100, the sound started, bar back to 0. The target's text is
 // written once, with the whole result, and only when it changed.
-void RunCompression(TextField& target, TextField& scratch, ProgressBar& bar,
-                    MediaPlayer& player);
+void RunCompression(TextField& target, TextField& scratch, ProgressBar& bar, MediaPlayer& player);
 
 } // namespace zumbrel
