@@ -136,11 +136,24 @@ TEST(Compress, LongUnbrokenSegmentsMatchReference) {
     }
 }
 
-// A text where a decision at the end of a long run depends on entries far to
-// the right: each shifted copy of "e you" / " you" / "you" only settles once
-// the text to its right is known.
+// Texts where a decision far left depends on the text to its right: with
+// "spivet or  Threed have" and a run of spaces, whether the run is 13 or 15
+// spaces long decides how the whole line before it is cut into phrases.
 TEST(Compress, DecisionsThatDependOnTheRightEnd) {
-    for (const std::string unit : {"e you", "e the ", "ing ", " a ", "..", "  "}) {
+    const std::string chain = "spivet or  Threed have               aa";
+    for (std::size_t cut = 0; cut <= chain.size(); ++cut) {
+        const std::string text = chain.substr(0, cut);
+        ASSERT_EQ(Compress(text), CompressReference(text)) << "cut " << cut;
+    }
+    // Windows of every small size over a few copies of it.
+    const std::string copies = chain + chain + chain + chain;
+    const std::string expectedCopies = CompressReference(copies);
+    for (std::size_t chunk = 1; chunk <= copies.size(); ++chunk) {
+        ASSERT_EQ(zumbrel::detail::CompressChunked(copies, chunk), expectedCopies)
+            << "chunk " << chunk;
+    }
+    for (const std::string unit : {chain, std::string("e you"), std::string("e the "),
+                                   std::string("ing "), std::string(" a "), std::string("..")}) {
         for (std::size_t tail = 0; tail < 6; ++tail) {
             std::string text;
             while (text.size() < 6000) {
