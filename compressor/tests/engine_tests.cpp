@@ -152,8 +152,8 @@ TEST(Compress, DecisionsThatDependOnTheRightEnd) {
         ASSERT_EQ(zumbrel::detail::CompressChunked(copies, chunk), expectedCopies)
             << "chunk " << chunk;
     }
-    for (const std::string unit : {chain, std::string("e you"), std::string("e the "),
-                                   std::string("ing "), std::string(" a "), std::string("..")}) {
+    for (const std::string& unit : {chain, std::string("e you"), std::string("e the "),
+                                    std::string("ing "), std::string(" a "), std::string("..")}) {
         for (std::size_t tail = 0; tail < 6; ++tail) {
             std::string text;
             while (text.size() < 6000) {
