@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -113,7 +114,8 @@ bool ReadInput(const std::string& name, std::string& text) {
 
 // Writes the result to `path` through a temporary file in the same folder
 // and a rename, so that the target is either replaced whole or untouched.
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
+// Messages name the file as the user gave it (`shown`).
+bool WriteFileAtomically(const std::string& path, const std::string& shown, std::string_view data) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -122,7 +124,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
 
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        Error("cannot write '" + path + "': " + std::strerror(errno));
+        Error("cannot write '" + shown + "': " + std::strerror(errno));
         return false;
     }
     // The new file gets the target's permissions, or those of a new file.
@@ -147,9 +149,37 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        Error("cannot write '" + path + "': " + std::strerror(failure));
+        Error("cannot write '" + shown + "': " + std::strerror(failure));
     }
     return ok;
+}
+
+// Writes the result to the file named by -o. A regular file (also one
+// reached through a symbolic link, which stays a link) is replaced whole; a
+// device, pipe or socket cannot be replaced and is written in place.
+bool WriteOutput(const std::string& path, std::string_view data) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        bool ok = fd >= 0 && WriteAll(fd, data);
+        int failure = ok ? 0 : errno;
+        if (fd >= 0 && ::close(fd) != 0 && ok) {
+            ok = false;
+            failure = errno;
+        }
+        if (!ok) {
+            Error("cannot write '" + path + "': " + std::strerror(failure));
+        }
+        return ok;
+    }
+    std::string target = path;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    return WriteFileAtomically(target, path, data);
 }
 
 std::string Percent(std::size_t before, std::size_t after) {
@@ -223,7 +253,7 @@ int main(int argc, char** argv) {
     const std::string result = expand ? zumbrel::Expand(text) : zumbrel::Compress(text);
 
     if (haveOutput) {
-        if (!WriteFileAtomically(outputPath, result)) {
+        if (!WriteOutput(outputPath, result)) {
             return kFailure;
         }
     } else if (!WriteAll(STDOUT_FILENO, result)) {

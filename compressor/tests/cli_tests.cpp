@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -210,6 +211,31 @@ TEST_F(Cli, FailedOutputLeavesNoFileBehind) {
     EXPECT_EQ(onFolder.status, 2);
     EXPECT_EQ(WorkEntries(), std::vector<std::string>{"target"});
     EXPECT_EQ(ReadFile(work_ / "target" / "inside.txt"), "x");
+}
+
+TEST_F(Cli, OutputThroughLinkOrPipeKeepsThem) {
+    // A link to a file stays a link; the file it names gets the result.
+    WriteFile(work_ / "real.txt", "old");
+    fs::create_symlink("real.txt", work_ / "link.txt");
+    const Outcome viaLink = Run({"-o", "link.txt"}, "the");
+    EXPECT_EQ(viaLink.status, 0) << viaLink.err;
+    EXPECT_TRUE(fs::is_symlink(work_ / "link.txt"));
+    EXPECT_EQ(ReadFile(work_ / "real.txt"), "[16 47]");
+    EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"link.txt", "real.txt"}));
+
+    // A pipe cannot be replaced by a file: it is written into. This end is
+    // open for reading and writing, so that neither side waits.
+    const fs::path pipe = work_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const Outcome viaPipe = Run({"-o", "pipe"}, "the");
+    EXPECT_EQ(viaPipe.status, 0) << viaPipe.err;
+    EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+    char buffer[64] = {};
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "[16 47]");
 }
 
 TEST_F(Cli, UsageHelpAndVersion) {
