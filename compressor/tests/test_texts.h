@@ -11,7 +11,7 @@
 
 namespace zumbrel::testing {
 
-// splitmix64: small, fast and fully specified.
+// splitmix64: small, fast, and the same on every platform.
 class Rng {
 public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
