@@ -10,12 +10,6 @@ set -u
 app=$(realpath "$1")
 cli=$(realpath "$2")
 export QT_QPA_PLATFORM=xcb
-# In a sanitizer build: libxkbcommon-x11 hands strndup a buffer without a
-# terminating NUL, which strict string checks report as an overflow inside
-# the keyboard library although strndup stops at its bound.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-    export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"
-fi
 
 fail() {
     echo "FAIL: $*" >&2

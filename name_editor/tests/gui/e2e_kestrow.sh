@@ -16,12 +16,6 @@ fi
 # Under Xvfb the real window system is wanted, not the offscreen one.
 export QT_QPA_PLATFORM=xcb
 unset XDG_SESSION_TYPE WAYLAND_DISPLAY
-# In a sanitizer build: libxkbcommon-x11 hands strndup a buffer that is not
-# NUL-terminated, which strict string checks report although strndup stops
-# at its bound. That is the keyboard library's affair, not ours.
-if [[ -n "${ASAN_OPTIONS:-}" ]]; then
-    export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"
-fi
 
 work="$(mktemp -d)"
 pid=""
