@@ -238,6 +238,9 @@ TEST_F(NameTableTest, PathsThatAreNotARomFileAreRefused) {
     const std::string missing = dir_.File("missing.sfc");
     const std::string folder = dir_.File("folder");
     std::filesystem::create_directory(folder);
+    // A named pipe with no writer: opening it for reading would wait forever.
+    const std::string pipe = dir_.File("pipe.smc");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     const struct {
         std::string path;
         std::string reason;
@@ -248,6 +251,7 @@ TEST_F(NameTableTest, PathsThatAreNotARomFileAreRefused) {
         {"", "No such file or directory"},
         {dir_.File("missing/rom.sfc"), "No such file or directory"},
         {"/dev/null", "not a regular file"},
+        {pipe, "not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("path \"" + c.path + "\"");

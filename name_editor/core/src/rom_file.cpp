@@ -44,7 +44,10 @@ RomLayout DecideLayout(std::int64_t size, std::string_view titleAt0xFFC0,
 
 RomFile::RomFile(std::string path, Mode mode) : path_(std::move(path)) {
     // Never O_CREAT: a path where no file exists is refused, not created.
-    const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer, so
+    // that it reaches the regular-file check below; it changes nothing for a
+    // regular file.
+    const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
     do {
         fd_ = ::open(path_.c_str(), flags);
     } while (fd_ < 0 && errno == EINTR);
