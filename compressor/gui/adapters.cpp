@@ -22,6 +22,15 @@ std::string toUtf8(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+// The box's text with a line break between blocks. The raw text is read
+// because the plain-text view turns no-break spaces into spaces and line
+// separators into line breaks, which a compression would then write back.
+QString boxText(const QPlainTextEdit& edit) {
+    QString text = edit.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
 // The part of `text` that a selection covers; it stops at the end.
 QString selected(const QString& text, std::size_t start, std::size_t length) {
     const auto size = static_cast<std::size_t>(text.size());
@@ -33,7 +42,7 @@ QString selected(const QString& text, std::size_t start, std::size_t length) {
 } // namespace
 
 std::string PlainTextField::Text() const {
-    return toUtf8(edit_.toPlainText());
+    return toUtf8(boxText(edit_));
 }
 
 void PlainTextField::SetText(std::string_view text) {
@@ -45,7 +54,7 @@ void PlainTextField::SetText(std::string_view text) {
 }
 
 std::string PlainTextField::SelText() const {
-    return toUtf8(selected(edit_.toPlainText(), selStart_, selLength_));
+    return toUtf8(selected(boxText(edit_), selStart_, selLength_));
 }
 
 void PlainTextField::SetSelText(std::string_view text) {

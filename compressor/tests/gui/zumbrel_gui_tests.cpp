@@ -462,6 +462,23 @@ private slots:
         QCOMPARE(form->Bob->text(), QStringLiteral("spi"));
     }
 
+    // Characters that no phrase touches come out as they went in, also the
+    // ones that the box's plain-text view would turn into a space or a line
+    // break: the window gives the same text as the command-line tool.
+    void compressionKeepsEveryOtherCharacter() {
+        const QString script =
+            QStringLiteral("@The end.\u00A0in the town\u2028I'm here.\u00A0\n[03]");
+        form->Fred->setPlainText(script);
+        form->Command1->click();
+        const std::string expected = zumbrel::Compress(script.toStdString());
+        // The document holds a line break as a paragraph separator.
+        QString raw = form->Fred->document()->toRawText();
+        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        QCOMPARE(raw, QString::fromStdString(expected));
+        QCOMPARE(raw.count(QChar::Nbsp), 2);
+        QCOMPARE(raw.count(QChar::LineSeparator), 1);
+    }
+
     void undoBringsBackTheTextFromBeforeTheCompression() {
         const QString before = QStringLiteral("@The end.\n@Well, in the house...");
         form->Fred->setFocus();
