@@ -6,6 +6,7 @@
 
 #include "form1.h"
 #include "messages.h"
+#include "test_texts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 namespace {
@@ -31,50 +31,6 @@ public:
     void Play() override {}
 };
 
-// Script-like text: "@" line starts, common words and phrases, bracketed
-// control codes, CR LF line breaks.
-std::string makeScript(std::size_t bytes, unsigned seed) {
-    static const char* const words[] = {
-        "the",   "you",   "and",     "that",   "have",    "for",    "not",   "with",   "this",
-        "but",   "his",   "from",    "they",   "say",     "her",    "she",   "will",   "one",
-        "all",   "would", "there",   "their",  "what",    "about",  "which", "when",   "make",
-        "can",   "like",  "time",    "just",   "him",     "know",   "take",  "people", "into",
-        "year",  "your",  "good",    "some",   "could",   "them",   "see",   "other",  "than",
-        "then",  "now",   "look",    "only",   "come",    "its",    "over",  "think",  "also",
-        "back",  "after", "use",     "two",    "how",     "our",    "work",  "first",  "well",
-        "way",   "even",  "new",     "want",   "because", "any",    "these", "give",   "day",
-        "most",  "town",  "monster", "friend", "house",   "police", "money", "store",  "strange",
-        "power", "dad",   "mom",     "guy",    "Onett",   "meteor"};
-    static const char* const phrases[] = {"in the",  "of the",    "I don't know", "you know",
-                                          "Well...", "...",       "What's up?",   "Thank you",
-                                          "Oh!",     "by the way"};
-    static const char* const codes[] = {"[03 00]", "[13 02]", "[10 0F]",   "[1C 02 01]",
-                                        "[02]",    "[00]",    "[18 01 01]"};
-    std::mt19937 random(seed);
-    auto pick = [&](auto& list) { return list[random() % (sizeof(list) / sizeof(list[0]))]; };
-    std::string text;
-    text.reserve(bytes + 256);
-    while (text.size() < bytes) {
-        text += random() % 3 == 0 ? "@The " : "@";
-        const int sentences = 1 + static_cast<int>(random() % 3);
-        for (int s = 0; s < sentences; ++s) {
-            const int length = 4 + static_cast<int>(random() % 10);
-            for (int w = 0; w < length; ++w) {
-                if (w > 0) {
-                    text += ' ';
-                }
-                text += random() % 6 == 0 ? pick(phrases) : pick(words);
-            }
-            text += random() % 4 == 0 ? "? " : ". ";
-            if (random() % 3 == 0) {
-                text += pick(codes);
-            }
-        }
-        text += "[03 00]\r\n";
-    }
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +45,8 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
 
-    const std::string script = makeScript(bytes, 20260101u);
+    zumbrel::testing::Rng rng(20260101u);
+    const std::string script = zumbrel::testing::ScriptLikeText(rng, bytes);
     std::printf("script: %zu bytes\n", script.size());
 
     double best = 1e9;
