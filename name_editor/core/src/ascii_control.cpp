@@ -105,9 +105,9 @@ std::optional<char> DecodeByte(std::uint8_t byte) {
 namespace {
 
 // 0-based offset of a field given by its headered 1-based position, in the
-// layout of this particular file.
+// layout of this particular file: the same distance from the table's start.
 std::int64_t FieldOffset(const detail::RomFile& file, std::int32_t position) {
-    return std::int64_t{position} - 1 - (file.layout().headered ? 0 : kCopierHeaderLength);
+    return file.layout().tableOffset + (std::int64_t{position} - kFirstPosition);
 }
 
 std::size_t FieldLength(std::int16_t lastIndex) {
