@@ -5,13 +5,12 @@
 
 #include <kestrow/ascii_control.h>
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
 
@@ -146,10 +145,7 @@ void Form2::createWidgets() {
 }
 
 void Form2::connectWidgets() {
-    connect(Drive1, &QComboBox::currentIndexChanged, this, [this] {
-        if (!fillingDrives_)
-            Drive1_Change();
-    });
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &Form2::Drive1_Change);
     connect(Dir1, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { Dir1->onOpen(item); });
     Dir1->onOpen = [this](QTreeWidgetItem* item) {
@@ -173,11 +169,11 @@ void Form2::fillDrives() {
     std::sort(roots.begin(), roots.end());
     roots.prepend(QStringLiteral("/"));
 
-    fillingDrives_ = true;
+    // Filling the list is not the user picking a drive.
+    const QSignalBlocker quiet(Drive1);
     Drive1->clear();
     Drive1->addItems(roots);
     Drive1->setCurrentIndex(std::max<qsizetype>(0, roots.indexOf(current)));
-    fillingDrives_ = false;
 }
 
 bool Form2::setPath(const QString& folder) {
@@ -248,18 +244,6 @@ void Form2::Command1_Click() {
 
 void Form2::File1_DblClick() {
     Command1_Click();
-}
-
-void Form2::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void Form2::closeEvent(QCloseEvent* event) {
-    event->ignore();
 }
 
 } // namespace kestrow::gui

@@ -61,12 +61,9 @@ public:
     void Command1_Click();
     void File1_DblClick();
 
-    // There is no cancel: Esc and the window manager's close do nothing.
+    // There is no cancel: QDialog turns Esc and the window manager's close
+    // into reject(), which does nothing here.
     void reject() override {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createWidgets();
@@ -76,7 +73,6 @@ private:
     Prompter& prompter_;
     QString path_;
     QStringList files_;
-    bool fillingDrives_ = false;
 
     QComboBox* Drive1{};
     FolderList* Dir1{};
