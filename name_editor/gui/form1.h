@@ -42,8 +42,6 @@ public:
 
     // Box k, k = 1 to 49.
     QLineEdit* textBox(int k) const { return texts_.at(k - 1); }
-    // True once the program has been told to end.
-    bool hasEnded() const { return ended_; }
 
     void Romy_Click();
     void Savor_Click();
