@@ -1,5 +1,7 @@
 // The dictionary table against the properties that the table must have.
 
+#include "test_texts.h"
+
 #include "zumbrel/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +14,9 @@
 
 using zumbrel::CompressionDictionary;
 using zumbrel::kDictionarySize;
+using zumbrel::testing::BracketedCode;
 
 namespace {
-
-std::string CodeOf(unsigned first, unsigned second) {
-    static const char digits[] = "0123456789ABCDEF";
-    return {'[', digits[first >> 4],  digits[first & 15],
-            ' ', digits[second >> 4], digits[second & 15],
-            ']'};
-}
 
 TEST(Dictionary, CodesAreTheAscendingRangeWithoutTheThreeReservedOnes) {
     std::vector<std::string> expected;
@@ -29,7 +25,7 @@ TEST(Dictionary, CodesAreTheAscendingRangeWithoutTheThreeReservedOnes) {
             const bool reserved = (first == 0x15 && (second == 0x00 || second == 0xFF)) ||
                                   (first == 0x16 && second == 0xFF);
             if (!reserved) {
-                expected.push_back(CodeOf(first, second));
+                expected.push_back(BracketedCode(first, second));
             }
         }
     }

@@ -15,18 +15,12 @@ using zumbrel::Compress;
 using zumbrel::CompressionDictionary;
 using zumbrel::CompressReference;
 using zumbrel::kDictionarySize;
+using zumbrel::testing::BracketedCode;
 using zumbrel::testing::Rng;
 using zumbrel::testing::ScriptLikeText;
 using zumbrel::testing::Visible;
 
 namespace {
-
-std::string UppercaseCode(unsigned first, unsigned second) {
-    static const char digits[] = "0123456789ABCDEF";
-    return {'[', digits[first >> 4],  digits[first & 15],
-            ' ', digits[second >> 4], digits[second & 15],
-            ']'};
-}
 
 // The argument that lets the engine decide everything on the original text:
 // no phrase can match inside or across any code that a replacement inserts.
@@ -36,7 +30,7 @@ TEST(CompressInvariants, NoPhraseOccursInsideAnyUppercaseCode) {
     std::string codes;
     for (unsigned first = 0; first < 256; ++first) {
         for (unsigned second = 0; second < 256; ++second) {
-            codes += UppercaseCode(first, second);
+            codes += BracketedCode(first, second);
             codes += '\n';
         }
     }

@@ -47,6 +47,14 @@ inline std::string Visible(std::string_view text) {
     return out;
 }
 
+// The seven-character bracketed code of two bytes, in uppercase hexadecimal.
+inline std::string BracketedCode(unsigned first, unsigned second) {
+    static const char digits[] = "0123456789ABCDEF";
+    return {'[', digits[first >> 4],  digits[first & 15],
+            ' ', digits[second >> 4], digits[second & 15],
+            ']'};
+}
+
 inline std::string_view RandomPhrase(Rng& rng) {
     return CompressionDictionary()[rng.Below(kDictionarySize)].phrase;
 }
