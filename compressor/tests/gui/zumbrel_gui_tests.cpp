@@ -566,7 +566,6 @@ private slots:
         QCOMPARE(form->Bob->text(), QStringLiteral("Veek"));
         QCOMPARE(changes, 3);
 
-        QSignalSpy values(form.get(), &Form1::progressValueSet);
         zumbrel::gui::BarField bar(*form->ProgressBar1, nullptr);
         bar.SetValue(41.0f);
         QCOMPARE(bar.Value(), 41.0f);
