@@ -117,10 +117,8 @@ bool ReadInput(const std::string& name, std::string& text) {
 // Messages name the file as the user gave it (`shown`).
 bool WriteFileAtomically(const std::string& path, const std::string& shown, std::string_view data) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary =
-        (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
+    const std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string temporary = path.substr(0, baseStart) + "." + path.substr(baseStart) + ".XXXXXX";
 
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
@@ -219,7 +217,7 @@ int main(int argc, char** argv) {
             expand = true;
         } else if (arg == "--stats") {
             stats = true;
-        } else if (arg == "-o" || arg.rfind("--output=", 0) == 0 || arg.rfind("-o", 0) == 0) {
+        } else if (arg.rfind("-o", 0) == 0 || arg.rfind("--output=", 0) == 0) {
             if (haveOutput) {
                 return UsageError("-o given more than once");
             }
