@@ -1,5 +1,6 @@
 // Widget tests of the editor window: layout, keyboard, Load/Apply/Save on
 // generated images and the failure paths.
+#include "editor_fixture.h"
 #include "form1.h"
 #include "form2.h"
 #include "rom_images.h"
@@ -23,34 +24,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-
 using namespace kestrow::gui;
 using namespace kestrow::gui::testing;
 
 namespace {
-
-struct Editor {
-    ScriptedPrompter prompter;
-    Form1 form{prompter};
-    int ends = 0;
-    QString pick; // what the picker composes; null leaves RomPath alone
-
-    Editor() {
-        form.setEndHook([this] { ++ends; });
-        form.setPicker([this](QWidget*) {
-            if (!pick.isNull())
-                kestrow::ASCIIControl::RomPath = pick.toStdString();
-        });
-    }
-    template <typename T> T* child(const QString& name) { return form.findChild<T*>(name); }
-    QLineEdit* box(int k) { return child<QLineEdit>(QStringLiteral("Text%1").arg(k)); }
-    void showActive() {
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-    }
-};
 
 QRect Px(int left, int top, int width, int height) {
     return QRect(left / 15, top / 15, width / 15, height / 15);

@@ -1,5 +1,6 @@
 // The hidden keywords of Text43: typed, pasted, set by the program and read
 // from a file in the middle of Load ROM.
+#include "editor_fixture.h"
 #include "form1.h"
 #include "rom_images.h"
 #include "scripted_prompter.h"
@@ -21,22 +22,9 @@ using namespace kestrow::gui::testing;
 
 namespace {
 
-struct Editor {
-    ScriptedPrompter prompter;
-    Form1 form{prompter};
-    int ends = 0;
-    QString pick;
-
-    Editor() {
-        form.setEndHook([this] { ++ends; });
-        form.setPicker([this](QWidget*) {
-            if (!pick.isNull())
-                kestrow::ASCIIControl::RomPath = pick.toStdString();
-        });
-        form.show();
-    }
-    template <typename T> T* child(const QString& name) { return form.findChild<T*>(name); }
-    QLineEdit* box(int k) { return child<QLineEdit>(QStringLiteral("Text%1").arg(k)); }
+// Shown from the start, with the window's captions and texts at hand.
+struct KeywordEditor : Editor {
+    KeywordEditor() { form.show(); }
     QLabel* label(int i) { return child<QLabel>(QStringLiteral("Label%1").arg(i)); }
     QStringList captions() {
         QStringList all{form.windowTitle(), child<QGroupBox>("Frame1")->title(),
@@ -69,7 +57,7 @@ private slots:
     void init() { kestrow::ASCIIControl::RomPath.clear(); }
 
     void wempTypedLetterByLetter() {
-        Editor e;
+        KeywordEditor e;
         const QSize applySize = e.child<QPushButton>("Command2")->size();
         QTest::keyClicks(e.box(43), QStringLiteral("Wem"));
         QCOMPARE(e.form.windowTitle(), QStringLiteral("Kestrow"));
@@ -124,7 +112,7 @@ private slots:
 
     void nearMissesMatchNothing() {
         QFETCH(QString, text);
-        Editor e;
+        KeywordEditor e;
         const QStringList captions = e.captions();
         e.box(43)->setText(text);
         QCOMPARE(e.captions(), captions);
@@ -134,7 +122,7 @@ private slots:
     }
 
     void drubPasted() {
-        Editor e;
+        KeywordEditor e;
         e.box(29)->setText(QStringLiteral("King"));
         e.box(42)->setText(QStringLiteral("Food"));
         e.box(49)->setText(QStringLiteral("Thing"));
@@ -156,7 +144,7 @@ private slots:
     }
 
     void klompAndLurf() {
-        Editor e;
+        KeywordEditor e;
         e.box(43)->setText(QStringLiteral("Klomp"));
         QCOMPARE(e.form.windowTitle(),
                  QStringLiteral("Drink milk! You flatter wit your jibba-jabber, foo!"));
@@ -202,7 +190,7 @@ private slots:
     void messages() {
         QFETCH(QString, keyword);
         QFETCH(QString, message);
-        Editor e;
+        KeywordEditor e;
         const QStringList captions = e.captions();
         QTest::keyClicks(e.box(43), keyword);
         QCOMPARE(e.prompter.boxes.size(), 1);
@@ -228,7 +216,7 @@ private slots:
         QTemporaryDir dir;
         const QString rom = dir.filePath(QStringLiteral("game.smc"));
         QVERIFY(MakeImage(rom, false));
-        Editor e;
+        KeywordEditor e;
         kestrow::ASCIIControl::RomPath = rom.toStdString();
         e.prompter.answers = answers;
         e.box(43)->setText(QStringLiteral("Bazz"));
@@ -268,7 +256,7 @@ private slots:
     void bazzDeletionFails() {
         QTemporaryDir dir;
         const QString folder = dir.path() + QStringLiteral("/");
-        Editor e;
+        KeywordEditor e;
         kestrow::ASCIIControl::RomPath = folder.toStdString();
         e.box(1)->setText(QStringLiteral("Ness"));
         e.prompter.answers = {true, true};
@@ -298,7 +286,7 @@ private slots:
         QVERIFY(PutField(rom, false, 44, QByteArray::fromHex("7c959191a300")));
         const QByteArray original = FileBytes(rom);
 
-        Editor e;
+        KeywordEditor e;
         e.pick = rom;
         for (int k = 1; k <= 49; ++k)
             e.box(k)->setText(QStringLiteral("old"));
@@ -327,7 +315,7 @@ private slots:
         QVERIFY(MakeImage(rom, true));
         QVERIFY(PutField(rom, true, 43, QByteArray::fromHex("7291aaaaffff"))); // "Bazz"
         QVERIFY(PutField(rom, true, 44, QByteArray::fromHex("7c959191a300")));
-        Editor e;
+        KeywordEditor e;
         e.pick = rom;
         e.prompter.answers = {true, true};
         e.child<QAction>("Romy")->trigger();
@@ -343,7 +331,7 @@ private slots:
         const QString rom = dir.filePath(QStringLiteral("klomp.smc"));
         QVERIFY(MakeImage(rom, false));
         QVERIFY(PutField(rom, false, 43, QByteArray::fromHex("7291aaaa0000"))); // "Bazz  "
-        Editor e;
+        KeywordEditor e;
         e.pick = rom;
         e.child<QAction>("Romy")->trigger();
         QCOMPARE(e.box(43)->text(), QStringLiteral("Bazz  "));
