@@ -17,12 +17,13 @@ constexpr std::int64_t kTitleOffsetPlain = 0xFFC0;
 constexpr std::int64_t kTitleOffsetHeadered = kTitleOffsetPlain + kCopierHeaderLength;
 constexpr std::int64_t kBankSize = 32 * 1024;
 
-} // namespace
-
+// The system's text for an errno value ("Permission denied", ...).
 std::string SystemText(int error) {
     return std::generic_category().message(error);
 }
 
+// Decides where the name table lies in a file of `size` bytes whose bytes at
+// 0xFFC0 and 0x101C0 are given (empty when the file ends before them).
 RomLayout DecideLayout(std::int64_t size, std::string_view titleAt0xFFC0,
                        std::string_view titleAt0x101C0) {
     bool headered;
@@ -41,6 +42,8 @@ RomLayout DecideLayout(std::int64_t size, std::string_view titleAt0xFFC0,
     layout.tableOffset = kFirstPosition - 1 - (headered ? 0 : kCopierHeaderLength);
     return layout;
 }
+
+} // namespace
 
 RomFile::RomFile(std::string path, Mode mode) : path_(std::move(path)) {
     // Never O_CREAT: a path where no file exists is refused, not created.

@@ -10,14 +10,6 @@
 
 namespace kestrow::detail {
 
-// The system's text for an errno value ("Permission denied", ...).
-std::string SystemText(int error);
-
-// Decides where the name table lies in a file of `size` bytes whose bytes at
-// 0xFFC0 and 0x101C0 are given (empty when the file ends before them).
-RomLayout DecideLayout(std::int64_t size, std::string_view titleAt0xFFC0,
-                       std::string_view titleAt0x101C0);
-
 // An open regular file. Opening never creates the file; every failure is
 // thrown as RomError naming the path and the system's text.
 class RomFile {
@@ -29,8 +21,6 @@ public:
     RomFile(const RomFile&) = delete;
     RomFile& operator=(const RomFile&) = delete;
 
-    const std::string& path() const { return path_; }
-    std::int64_t size() const { return size_; }
     const RomLayout& layout() const { return layout_; }
 
     // Throws unless the file holds the whole name table and the `count`
