@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -52,30 +51,20 @@ std::string Quoted(std::string_view text) {
     return JsonString(text);
 }
 
-// Reads a whole file, reporting failures as RomError (path and system text).
+// Reads a whole file, or a pipe such as /dev/stdin, reporting failures as
+// RomError (path and system text; a folder fails its first read with "Is a
+// directory").
 std::string ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw RomError(path, std::generic_category().message(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw RomError(path, std::generic_category().message(error));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (S_ISDIR(st.st_mode))
-            throw RomError(path, std::generic_category().message(EISDIR));
-        throw RomError(path, "not a regular file");
-    }
     std::string text;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             const int error = errno;
             ::close(fd);
             throw RomError(path, std::generic_category().message(error));

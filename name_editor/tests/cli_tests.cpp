@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -179,6 +181,30 @@ TEST_F(CliTest, ImportWritesAllNamesLosslessly) {
     const Bytes after = ReadAll(rom);
     EXPECT_EQ(Slice(after, kPlainTable, 6), Slice(before, kPlainTable, 6));
     EXPECT_EQ(Slice(after, kPlainTable + 12, 6 * 46), Slice(before, kPlainTable + 12, 6 * 46));
+}
+
+// The names may come through a pipe, as from another command's output.
+TEST_F(CliTest, ImportReadsTheNamesFromAPipe) {
+    const std::string rom = MakeRom();
+    Names names = ReadNameTable(rom).names;
+    names[6] = "Poo";
+    const std::string json = NamesToJson(false, names);
+    const std::string pipe = dir_.File("names.pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        // Waits for the reader, then hands over the names in one go.
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        const bool whole =
+            fd >= 0 && ::write(fd, json.data(), json.size()) == static_cast<ssize_t>(json.size());
+        ::_exit(whole ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    const Result r = Run({"import", rom, pipe});
+    ::kill(writer, SIGKILL); // still waiting only if the program never opened the pipe
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadNameTable(rom).names[6], "Poo   ");
 }
 
 TEST_F(CliTest, ErrorsExitWithStatusTwoAndLeaveTheFileAsItWas) {
