@@ -5,6 +5,7 @@
 #include "prompter.h"
 
 #include <kestrow/ascii_control.h>
+#include <kestrow/name_table.h>
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,6 +1,7 @@
 // Runs kestrow-cli, whose path is the first argument, on generated images.
 
 #include "kestrow/ascii_control.h"
+#include "kestrow/name_table.h"
 #include "kestrow/names_json.h"
 
 #include "test_images.h"

@@ -1,4 +1,5 @@
 #include "kestrow/ascii_control.h"
+#include "kestrow/name_table.h"
 
 #include "test_images.h"
 

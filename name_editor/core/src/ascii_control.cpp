@@ -4,14 +4,9 @@
 #include "utf8.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace kestrow {
-
-RomError::RomError(std::string path, std::string reason)
-    : std::runtime_error(path + ": " + reason), path_(std::move(path)), reason_(std::move(reason)) {
-}
 
 namespace {
 

@@ -1,10 +1,17 @@
+#include "kestrow/name_table.h"
+
 #include "kestrow/ascii_control.h"
 
 #include "rom_file.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrow {
+
+RomError::RomError(std::string path, std::string reason)
+    : std::runtime_error(path + ": " + reason), path_(std::move(path)), reason_(std::move(reason)) {
+}
 
 namespace {
 

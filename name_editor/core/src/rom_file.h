@@ -2,7 +2,7 @@
 
 // Internal: one open ROM image, its layout and checked byte access.
 
-#include "kestrow/ascii_control.h"
+#include "kestrow/name_table.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // The names as one JSON object, for exporting and importing all 49 at once:
 //   {"header": true|false, "names": [49 strings]}
 
-#include "kestrow/ascii_control.h"
+#include "kestrow/name_table.h"
 
 #include <stdexcept>
 #include <string>
