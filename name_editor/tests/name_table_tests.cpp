@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +187,67 @@ TEST_F(NameTableTest, UneditedFieldsSurviveARoundTripByteForByte) {
     // field is rewritten and the uncoded byte goes.
     ASCIIControl::WriteField(FieldPosition(1), 5, "AB");
     EXPECT_EQ(Slice(ReadAll(path), kPlainTable, 6), (Bytes{0x71, 0x72, 0, 0, 0, 0}));
+}
+
+// The fields as they stand are exposed byte for byte, and an update writes
+// only the fields whose bytes change, under an exclusive lock, and never
+// grows a file that was cut short meanwhile. The plan runs between the read
+// and the write, so it plays the other program here.
+TEST_F(NameTableTest, UpdateWritesOnlyChangedFieldsUnderALock) {
+    const std::string path = dir_.File("rom.sfc");
+    MakeImage(path, kUnheaderedSize, kPlainTitle);
+    const Bytes table = DistinctTable('A');
+    Poke(path, kPlainTable, table);
+    Poke(path, kPlainTable + 6 * 9, Bytes{0x71, 0xFF, 0, 0, 0, 0});
+
+    const NameTable read = ReadNameTable(path);
+    EXPECT_EQ(Bytes(read.fields[0].begin(), read.fields[0].end()), Slice(table, 0, 6));
+    EXPECT_EQ(Bytes(read.fields[9].begin(), read.fields[9].end()), (Bytes{0x71, 0xFF, 0, 0, 0, 0}));
+
+    const Bytes otherProgram = Encoded("Other");
+    UpdateNameTable(path, [&](const NameTable& current) {
+        EXPECT_EQ(current.fields, read.fields);
+        // Another writer waits for the lock.
+        const int fd = ::open(path.c_str(), O_RDWR);
+        EXPECT_GE(fd, 0);
+        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        // A program that ignores locks changes field 20, which we keep.
+        EXPECT_EQ(::pwrite(fd, otherProgram.data(), 6, kPlainTable + 6 * 19), 6);
+        ::close(fd);
+        Fields wanted = current.fields;
+        wanted[2] = EncodeName("Jeff");
+        return wanted;
+    });
+    const Bytes after = ReadAll(path);
+    EXPECT_EQ(Slice(after, kPlainTable + 12, 6), Encoded("Jeff"));
+    EXPECT_EQ(Slice(after, kPlainTable + 6 * 19, 6), otherProgram);
+    EXPECT_EQ(Slice(after, kPlainTable + 6 * 9, 6), (Bytes{0x71, 0xFF, 0, 0, 0, 0}));
+
+    // A refusing plan writes nothing.
+    EXPECT_THROW(UpdateNameTable(path,
+                                 [](const NameTable& current) -> Fields {
+                                     if (current.fields[0][0] != 0xFF)
+                                         throw std::runtime_error("refused");
+                                     return current.fields;
+                                 }),
+                 std::runtime_error);
+    EXPECT_TRUE(ReadAll(path) == after);
+
+    // A file cut short between the read and the write stays short.
+    const std::int64_t cut = kPlainTable + 6 * 40;
+    try {
+        UpdateNameTable(path, [&](const NameTable& current) {
+            EXPECT_EQ(::truncate(path.c_str(), cut), 0);
+            Fields wanted = current.fields;
+            wanted[48] = EncodeName("Steak");
+            return wanted;
+        });
+        ADD_FAILURE() << "wrote past the end of a shortened file";
+    } catch (const RomError& e) {
+        EXPECT_EQ(e.reason(), "file too short to hold the name table");
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(cut));
 }
 
 TEST_F(NameTableTest, ShortFilesAreRefusedAndLeftAlone) {

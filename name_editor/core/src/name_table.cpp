@@ -15,48 +15,64 @@ RomError::RomError(std::string path, std::string reason)
 
 namespace {
 
-using Table = std::array<std::uint8_t, kTableLength>;
-
-Table ReadTable(const detail::RomFile& file) {
-    Table table{};
+Fields ReadFields(const detail::RomFile& file) {
+    std::array<std::uint8_t, kTableLength> table{};
     file.ReadAt(file.layout().tableOffset, table.data(), table.size());
-    return table;
+    Fields fields{};
+    for (int k = 0; k < kFieldCount; ++k)
+        std::copy_n(table.begin() + k * kFieldLength, kFieldLength, fields[k].begin());
+    return fields;
 }
 
-std::array<std::uint8_t, kFieldLength> Field(const Table& table, int index) {
-    std::array<std::uint8_t, kFieldLength> field{};
-    std::copy_n(table.begin() + index * kFieldLength, kFieldLength, field.begin());
-    return field;
+NameTable TableOf(const detail::RomFile& file) {
+    NameTable table;
+    table.layout = file.layout();
+    table.fields = ReadFields(file);
+    for (int k = 0; k < kFieldCount; ++k)
+        table.names[k] = DecodeField(table.fields[k]);
+    return table;
 }
 
 } // namespace
 
+std::string_view GroupName(int index) {
+    const std::string_view label = kGroupLabels.at(static_cast<std::size_t>(index / 7));
+    return label.substr(0, label.size() - 1);
+}
+
 NameTable ReadNameTable(const std::string& path) {
     detail::RomFile file(path, detail::RomFile::Mode::Read);
     file.RequireTable();
-    const Table table = ReadTable(file);
+    NameTable table = TableOf(file);
     file.Close();
+    return table;
+}
 
-    NameTable result;
-    result.layout = file.layout();
-    for (int k = 0; k < kFieldCount; ++k)
-        result.names[k] = DecodeField(Field(table, k));
-    return result;
+void UpdateNameTable(const std::string& path, const std::function<Fields(const NameTable&)>& plan) {
+    detail::RomFile file(path, detail::RomFile::Mode::ReadWrite);
+    file.RequireTable();
+    const NameTable current = TableOf(file);
+    const Fields wanted = plan(current);
+    for (int k = 0; k < kFieldCount; ++k) {
+        if (wanted[k] == current.fields[k])
+            continue;
+        file.WriteAt(current.layout.tableOffset + k * kFieldLength, wanted[k].data(), kFieldLength);
+    }
+    file.Close();
+}
+
+Fields PlanNames(const NameTable& current, const Names& names) {
+    Fields fields = current.fields;
+    for (int k = 0; k < kFieldCount; ++k) {
+        // Leave a field as it is when it already reads as the new text.
+        if (current.names[k] != names[k])
+            fields[k] = EncodeName(names[k]);
+    }
+    return fields;
 }
 
 void WriteNameTable(const std::string& path, const Names& names) {
-    detail::RomFile file(path, detail::RomFile::Mode::ReadWrite);
-    file.RequireTable();
-    Table table = ReadTable(file);
-    for (int k = 0; k < kFieldCount; ++k) {
-        // Leave a field as it is when it already reads as the new text.
-        if (DecodeField(Field(table, k)) == names[k])
-            continue;
-        const auto bytes = EncodeName(names[k]);
-        std::copy(bytes.begin(), bytes.end(), table.begin() + k * kFieldLength);
-    }
-    file.WriteAt(file.layout().tableOffset, table.data(), table.size());
-    file.Close();
+    UpdateNameTable(path, [&](const NameTable& current) { return PlanNames(current, names); });
 }
 
 } // namespace kestrow

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -72,6 +73,24 @@ RomFile::RomFile(std::string path, Mode mode) : path_(std::move(path)) {
             Fail(EISDIR);
         throw RomError(path_, "not a regular file");
     }
+    // Lock before the size and the layout are read: they must hold until the
+    // last write.
+    int locked;
+    do {
+        locked = ::flock(fd_, mode == Mode::Read ? LOCK_SH : LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        Fail(error);
+    }
+    if (::fstat(fd_, &st) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        Fail(error);
+    }
     size_ = st.st_size;
 
     auto title = [this](std::int64_t offset) {
@@ -128,6 +147,11 @@ void RomFile::ReadAt(std::int64_t offset, std::uint8_t* data, std::size_t count)
 }
 
 void RomFile::WriteAt(std::int64_t offset, const std::uint8_t* data, std::size_t count) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        Fail(errno);
+    if (st.st_size < offset + static_cast<std::int64_t>(count))
+        throw RomError(path_, "file too short to hold the name table");
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::pwrite(fd_, data + done, count - done, offset + done);

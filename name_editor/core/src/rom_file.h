@@ -11,7 +11,9 @@
 namespace kestrow::detail {
 
 // An open regular file. Opening never creates the file; every failure is
-// thrown as RomError naming the path and the system's text.
+// thrown as RomError naming the path and the system's text. The file is
+// locked while it is open: shared for reading, exclusive for reading and
+// writing, so that a read-modify-write sees no other cooperating writer.
 class RomFile {
 public:
     enum class Mode { Read, ReadWrite };
@@ -29,6 +31,8 @@ public:
     void RequireRange(std::int64_t offset, std::int64_t count) const;
 
     void ReadAt(std::int64_t offset, std::uint8_t* data, std::size_t count) const;
+    // Checks the file's size again on the descriptor first, so that a file
+    // truncated since the open is refused rather than grown.
     void WriteAt(std::int64_t offset, const std::uint8_t* data, std::size_t count);
 
     // Closes the file and reports a failed close (a write may only fail there).

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,20 +52,49 @@ struct RomLayout {
     std::int64_t tableOffset = kFirstPosition - 1;
 };
 
+using Field = std::array<std::uint8_t, kFieldLength>; // one field's bytes
+using Fields = std::array<Field, kFieldCount>;        // the table, field order
+
 struct NameTable {
     RomLayout layout;
-    Names names; // each as it reads: six characters unless bytes were dropped
+    Names names;   // each as it reads: six characters unless bytes were dropped
+    Fields fields; // the bytes as they stand in the file
 };
+
+// The game keeps the names of the four heroes (the first four groups, fields
+// 1 to 28) in five bytes; only the pet, the favourite food and the favourite
+// thing use all six. A hero field whose sixth byte is not 0x00 holds a name
+// the game cannot show as typed.
+inline constexpr int kHeroFieldCount = 4 * 7;
+inline constexpr int kHeroNameLength = 5;
+constexpr bool IsHeroField(int index) { // 0-based
+    return index >= 0 && index < kHeroFieldCount;
+}
+constexpr bool TooLongForHero(int index, const Field& bytes) {
+    return IsHeroField(index) && bytes[kHeroNameLength] != 0x00;
+}
+// The label of the group that holds field `index` (0-based), without its colon.
+std::string_view GroupName(int index);
 
 // Opens the file once, decides its layout, checks that it holds the whole
 // table and reads all 49 fields. Throws RomError; never creates a file.
 NameTable ReadNameTable(const std::string& path);
 
-// Opens the file once for reading and writing (never creating or growing
-// it), checks it, and writes the table in one go. A field whose current bytes
-// already read as the text to be written is left exactly as it is, so a load
-// followed by a save without edits leaves the file byte-identical. Throws
-// RomError; a failure at open or at the check leaves the file untouched.
+// Opens the file once for reading and writing (never creating or growing it)
+// and holds an exclusive flock on it until the end. Reads the table, asks
+// `plan` for the bytes every field should hold, and writes only the fields
+// whose bytes differ, each on its own, after checking the file's size again
+// on the open descriptor. Any field nobody changed is never written, and a
+// file truncated meanwhile is refused instead of grown. `plan` may throw to
+// refuse; nothing is written then. Throws RomError.
+void UpdateNameTable(const std::string& path, const std::function<Fields(const NameTable&)>& plan);
+
+// The bytes that writing `names` over `current` gives: a field whose current
+// bytes already read as its text keeps them exactly (so a load followed by a
+// save without edits changes nothing); any other field gets its encoded text.
+Fields PlanNames(const NameTable& current, const Names& names);
+
+// UpdateNameTable with PlanNames: what the editor's Apply does.
 void WriteNameTable(const std::string& path, const Names& names);
 
 } // namespace kestrow
