@@ -1,200 +1,134 @@
 // kestrow-cli: lists and edits the 49 preset names of an EarthBound ROM image
 // from the command line, with the same rules as the Kestrow window.
 
-#include "kestrow/ascii_control.h"
-#include "kestrow/names_json.h"
+#include "command.h"
+#include "console.h"
+#include "hero_names.h"
+#include "import_command.h"
+#include "list_command.h"
+#include "set_command.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cstdio>
-#include <fcntl.h>
-#include <iostream>
-#include <string>
-#include <system_error>
-#include <unistd.h>
+#include "kestrow/name_table.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
 
 using namespace kestrow;
+using namespace kestrow::cli;
 
 constexpr int kExitError = 2;
 
-constexpr const char* kUsage = "Usage: kestrow-cli list [--json] ROM\n"
-                               "       kestrow-cli set ROM FIELD NAME\n"
-                               "       kestrow-cli import ROM FILE\n"
-                               "       kestrow-cli --help | --version\n";
+const char* const kVersion = "kestrow-cli " KESTROW_VERSION "\n";
 
-constexpr const char* kHelp =
-    "Lists and edits the 49 preset names (\"Don't Care\") of an EarthBound ROM image.\n"
-    "\n"
-    "  list ROM          the names in field order under their seven labels, each in\n"
-    "                    double quotes so trailing spaces show\n"
-    "  list --json ROM   one JSON object: {\"header\": true|false, \"names\": [49 strings]}\n"
-    "  set ROM FIELD NAME\n"
-    "                    writes NAME into field FIELD (1 to 49)\n"
-    "  import ROM FILE   writes all 49 names from FILE, a JSON object as list --json prints\n"
-    "\n"
-    "A name is at most six characters of A-Z, a-z, 0-9, '.' and space; longer names are\n"
-    "cut, and other characters are written as 0x00 (read back as a space), with a\n"
-    "warning. A field that already reads as the name to be written is left exactly as\n"
-    "it is. Images with and without a 512-byte copier header are both handled; the file\n"
-    "is never created or grown.\n"
-    "\n"
-    "Exit status: 0 on success, 2 on any error (the file is then left as it was).\n";
-
-struct UsageError {
-    std::string message;
-};
-
-std::string Quoted(std::string_view text) {
-    return JsonString(text);
+std::vector<std::unique_ptr<Command>> Commands() {
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(std::make_unique<ListCommand>());
+    commands.push_back(std::make_unique<SetCommand>());
+    commands.push_back(std::make_unique<ImportCommand>());
+    return commands;
 }
 
-// Reads a whole file, or a pipe such as /dev/stdin, reporting failures as
-// RomError (path and system text; a folder fails its first read with "Is a
-// directory").
-std::string ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw RomError(path, std::generic_category().message(errno));
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw RomError(path, std::generic_category().message(error));
+QString Usage(const std::vector<std::unique_ptr<Command>>& commands) {
+    QString usage;
+    for (const auto& command : commands)
+        usage += (usage.isEmpty() ? "Usage: " : "       ") + QString("kestrow-cli ") +
+                 command->synopsis() + "\n";
+    return usage + "       kestrow-cli --help | --version\n";
+}
+
+// A description below its command or option, six spaces in.
+QString Indented(QString text) {
+    return "      " + text.replace("\n", "\n      ") + "\n";
+}
+
+// The whole help, in the plain shape that help2man turns into a man page.
+QString Help(const std::vector<std::unique_ptr<Command>>& commands) {
+    QString help = Usage(commands);
+    help += "\nLists and edits the 49 preset names (\"Don't Care\") of an EarthBound ROM image.\n"
+            "\nCommands:\n";
+    QList<QCommandLineOption> options;
+    QStringList seen;
+    for (const auto& command : commands) {
+        help += "  " + command->name() + "\n" + Indented(command->description());
+        for (const QCommandLineOption& option : command->options()) {
+            if (!seen.contains(option.names().first())) {
+                seen << option.names().first();
+                options << option;
+            }
         }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
-    return text;
+    help += "\nOptions:\n";
+    for (const QCommandLineOption& option : options)
+        help += "  " + OptionSpelling(option) + "\n" + Indented(option.description());
+    help += "  -h, --help\n      Show this help and exit; after a command, that command's usage.\n"
+            "  --version\n      Show the program's version and exit.\n"
+            "\n"
+            "A name is at most six characters of A-Z, a-z, 0-9, '.' and space; longer names are\n"
+            "cut, and other characters are written as 0x00 (read back as a space), with a\n"
+            "warning. A field that already reads as the name to be written is left exactly as\n"
+            "it is, and only fields whose bytes change are written. Images with and without a\n"
+            "512-byte copier header are both handled; the file is never created or grown.\n"
+            "\n"
+            "Exit status:\n"
+            "  0  success (warnings may have been printed)\n"
+            "  2  any error: bad usage, a file that cannot be read or written, a refused\n"
+            "     name, or output that could not be written; the ROM is then left as it was\n"
+            "\n"
+            "Example:\n"
+            "  kestrow-cli set EarthBound.sfc 1 Ness\n";
+    return help;
 }
 
-// Prints what the editor's rules did to a name that could not be written as
-// given. Returns nothing; warnings never change the exit status.
-void WarnAboutName(int field, std::string_view name) {
-    std::string cut, uncoded;
-    EncodeName(name, &cut, &uncoded);
-    if (!cut.empty())
-        std::cerr << "kestrow-cli: warning: field " << field << ": " << Quoted(name)
-                  << " is longer than six characters; cut " << Quoted(cut) << "\n";
-    if (!uncoded.empty())
-        std::cerr << "kestrow-cli: warning: field " << field
-                  << ": characters without a code written as 0x00: " << Quoted(uncoded) << "\n";
-}
-
-std::string Hex(std::int64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<long long>(value));
-    return text;
-}
-
-int List(const std::vector<std::string>& args) {
-    bool json = false;
-    std::vector<std::string> paths;
-    bool options = true;
-    for (const std::string& arg : args) {
-        if (options && arg == "--json")
-            json = true;
-        else if (options && arg == "--")
-            options = false;
-        else if (options && arg.size() > 1 && arg[0] == '-')
-            throw UsageError{"unknown option " + Quoted(arg) + " for list"};
-        else
-            paths.push_back(arg);
-    }
-    if (paths.size() != 1)
-        throw UsageError{"list takes one ROM"};
-
-    const NameTable table = ReadNameTable(paths[0]);
-    if (json) {
-        std::cout << NamesToJson(table.layout.headered, table.names) << "\n";
-        return 0;
-    }
-    std::cout << "ROM: " << paths[0] << "\n"
-              << "Copier header: " << (table.layout.headered ? "yes" : "no") << " (name table at "
-              << Hex(table.layout.tableOffset) << ")\n";
-    for (int k = 0; k < kFieldCount; ++k) {
-        if (k % 7 == 0)
-            std::cout << kGroupLabels[k / 7] << "\n";
-        std::cout << (k + 1 < 10 ? "   " : "  ") << k + 1 << "  " << Quoted(table.names[k]) << "\n";
-    }
-    return 0;
-}
-
-int ParseField(const std::string& text) {
-    int field = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, field);
-    if (text.empty() || ec != std::errc() || ptr != end || field < 1 || field > kFieldCount)
-        throw UsageError{"FIELD must be a number from 1 to 49, not " + Quoted(text)};
-    return field;
-}
-
-int Set(const std::vector<std::string>& args) {
-    if (args.size() != 3)
-        throw UsageError{"set takes ROM, FIELD and NAME"};
-    const int field = ParseField(args[1]);
-    const std::string& name = args[2];
-    ASCIIControl::RomPath = args[0];
-    ASCIIControl::WriteField(FieldPosition(field), kFieldLength - 1, name);
-    WarnAboutName(field, name);
-    return 0;
-}
-
-int Import(const std::vector<std::string>& args) {
-    if (args.size() != 2)
-        throw UsageError{"import takes ROM and FILE"};
-    const std::string& file = args[1];
-    Names names;
+int Run(const QStringList& arguments) {
+    const auto commands = Commands();
     try {
-        names = ParseNamesJson(ReadWholeFile(file));
-    } catch (const NamesJsonError& e) {
-        throw RomError(file, std::string("not a names file: ") + e.what());
+        if (arguments.isEmpty())
+            throw UsageError("no command given");
+        const QString& first = arguments.first();
+        if (arguments.size() == 1 && (first == "--help" || first == "-h")) {
+            Console::Out(Help(commands).toStdString());
+            return 0;
+        }
+        if (arguments.size() == 1 && first == "--version") {
+            Console::Out(kVersion);
+            return 0;
+        }
+        for (const auto& command : commands)
+            if (command->name() == first)
+                return command->run(arguments);
+        if (first.startsWith('-'))
+            throw UsageError("unknown option " + Quoted(first.toStdString()) +
+                             "; see kestrow-cli --help");
+        throw UsageError("unknown command " + Quoted(first.toStdString()));
+    } catch (const UsageError& e) {
+        Console::Error(e.what());
+        Console::Err(Usage(commands).toStdString());
+    } catch (const Refusal& e) {
+        for (const std::string& line : e.lines())
+            Console::Error(line);
+    } catch (const std::bad_alloc&) {
+        Console::Error("out of memory");
+    } catch (const std::exception& e) {
+        Console::Error(e.what());
     }
-    WriteNameTable(args[0], names);
-    for (int k = 0; k < kFieldCount; ++k)
-        WarnAboutName(k + 1, names[k]);
-    return 0;
+    return kExitError;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> all(argv + 1, argv + argc);
-    try {
-        if (all.empty())
-            throw UsageError{"no command given"};
-        const std::string& command = all[0];
-        const std::vector<std::string> args(all.begin() + 1, all.end());
-        if (command == "--help" || command == "-h") {
-            std::cout << kUsage << "\n" << kHelp;
-            return 0;
-        }
-        if (command == "--version") {
-            std::cout << "kestrow-cli " KESTROW_VERSION "\n";
-            return 0;
-        }
-        if (command == "list")
-            return List(args);
-        if (command == "set")
-            return Set(args);
-        if (command == "import")
-            return Import(args);
-        throw UsageError{"unknown command " + Quoted(command)};
-    } catch (const UsageError& e) {
-        std::cerr << "kestrow-cli: " << e.message << "\n" << kUsage;
-    } catch (const RomError& e) {
-        std::cerr << "kestrow-cli: " << e.what() << "\n";
-    } catch (const std::exception& e) {
-        std::cerr << "kestrow-cli: " << e.what() << "\n";
-    }
-    return kExitError;
+    Console::GuardStandardStreams();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const int status = Run(arguments);
+    if (!Console::Finish())
+        return kExitError;
+    return status;
 }

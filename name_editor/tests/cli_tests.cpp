@@ -35,13 +35,21 @@ std::string Text(const Bytes& bytes) {
 
 class CliTest : public ::testing::Test {
 protected:
-    Result Run(const std::vector<std::string>& args) {
+    // Where the program's standard output goes: a file the test reads, a
+    // full device, or nowhere (the descriptor closed).
+    enum class Stdout { File, Full, Closed };
+
+    Result Run(const std::vector<std::string>& args, Stdout to = Stdout::File) {
         const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        if (to == Stdout::Closed)
+            posix_spawn_file_actions_addclose(&actions, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1,
+                                             to == Stdout::Full ? "/dev/full" : out.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         std::vector<std::string> all = {g_cli};
@@ -89,19 +97,17 @@ TEST_F(CliTest, ListShowsTheNamesUnderTheirLabels) {
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);)
         all.push_back(line);
-    ASSERT_EQ(all.size(), 2u + 7 + 49) << r.out;
+    ASSERT_EQ(all.size(), 2u + 7) << r.out;
     EXPECT_EQ(all[0], "ROM: " + rom);
     EXPECT_EQ(all[1], "Copier header: no (name table at 0x15F4CF)");
-    EXPECT_EQ(all[2], "Ness:");
-    EXPECT_EQ(all[3], "   1  \"AB   \"");
-    EXPECT_EQ(all[4], "   2  \"Ness  \"");
-    EXPECT_EQ(all[5], "   3  \"      \"");
-    EXPECT_EQ(all[10], "Paula:");
-    EXPECT_EQ(all[11], "   8  \"      \"");
-    EXPECT_EQ(all[50], "Favorite Thing:");
-    EXPECT_EQ(all[57], "  49  \"Poo  .\"");
+    const std::string blank = "\"      \"";
+    EXPECT_EQ(all[2], "Ness:            1-7   \"AB   \"  \"Ness  \"  " + blank + "  " + blank +
+                          "  " + blank + "  " + blank + "  " + blank);
+    EXPECT_EQ(all[3].substr(0, 24), "Paula:           8-14  \"");
+    EXPECT_EQ(all[8], "Favorite Thing: 43-49  " + blank + "  " + blank + "  " + blank + "  " +
+                          blank + "  " + blank + "  " + blank + "  \"Poo  .\"");
     for (int g = 0; g < 7; ++g)
-        EXPECT_EQ(all[2 + 8 * g], kGroupLabels[g]);
+        EXPECT_EQ(all[2 + g].rfind(kGroupLabels[g], 0), 0u) << all[2 + g];
 
     const std::string headered = dir_.File("headered.smc");
     MakeImage(headered, kHeaderedSize, kHeaderedTitle);
@@ -244,6 +250,10 @@ TEST_F(CliTest, ErrorsExitWithStatusTwoAndLeaveTheFileAsItWas) {
         {{"list"}, "list takes one ROM"},
         {{"list", rom, rom}, "list takes one ROM"},
         {{"list", "--jsn", rom}, "unknown option \"--jsn\""},
+        {{"set", "--strct", rom, "1", "Ness"},
+         "unknown option \"--strct\" for set; see kestrow-cli --help"},
+        {{"--frob"}, "unknown option \"--frob\"; see kestrow-cli --help"},
+        {{"import", "--strict", rom}, "import takes ROM and FILE"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -265,10 +275,106 @@ TEST_F(CliTest, HelpAndVersion) {
     Result r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: kestrow-cli list [--json] ROM\n", 0), 0u) << r.out;
+    for (const char* part : {"\n       kestrow-cli set [--strict] ROM FIELD NAME\n",
+                             "\n       kestrow-cli import [--strict] ROM FILE\n", "\n  --json\n",
+                             "\n  --strict\n", "\n  -h, --help\n", "\n  --version\n",
+                             "\nExit status:\n  0  ", "\n  2  ", "\nExample:\n  kestrow-cli "})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(Run({"-h"}).out, r.out);
+
+    r = Run({"set", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: kestrow-cli set [--strict] ROM FIELD NAME\n", 0), 0u) << r.out;
+
     r = Run({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("kestrow-cli ", 0), 0u) << r.out;
-    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_EQ(r.out, "kestrow-cli " KESTROW_VERSION "\n");
+}
+
+// Output that cannot be written is an error, whatever printed it; a closed
+// standard output never lets the output land in the ROM opened after it.
+TEST_F(CliTest, LostOutputExitsWithStatusTwo) {
+    const std::string rom = MakeRom();
+    const Bytes before = ReadAll(rom);
+    const std::vector<std::string> calls[] = {
+        {"list", rom}, {"list", "--json", rom}, {"--help"}, {"--version"}, {"set", "--help"}};
+    for (const auto& args : calls) {
+        for (const Stdout to : {Stdout::Full, Stdout::Closed}) {
+            SCOPED_TRACE(args[0] + " " + args.back() +
+                         (to == Stdout::Full ? " > /dev/full" : " >&-"));
+            const Result r = Run(args, to);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.err.find("kestrow-cli: cannot write standard output: "), std::string::npos)
+                << r.err;
+        }
+    }
+    EXPECT_TRUE(ReadAll(rom) == before);
+}
+
+// The heroes' fields (1 to 28) hold five bytes in the game: a longer name is
+// written with a warning, or refused as a whole with --strict. Other groups
+// take six, and a field left as it is gives no warning.
+TEST_F(CliTest, SixByteHeroNamesWarnOrAreRefused) {
+    const std::string rom = MakeRom();
+    const Bytes jeffry = {0x7A, 0x95, 0x96, 0x96, 0xA2, 0xA9};
+
+    Result r = Run({"set", rom, "3", "Jeffry"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "kestrow-cli: warning: field 3 (Ness): \"Jeffry\" takes six bytes, but the "
+                     "game keeps each hero's name in 5\n");
+    EXPECT_EQ(Slice(ReadAll(rom), kPlainTable + 12, 6), jeffry);
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // a part of standard error, or "" for none at all
+    } cases[] = {
+        {{"set", rom, "3", "Jeffry"}, 0, ""},                            // unchanged
+        {{"set", rom, "29", "Kingyy"}, 0, ""},                           // not a hero
+        {{"set", rom, "28", "Jeff"}, 0, ""},                             // five letters
+        {{"set", rom, "28", "Jeff A"}, 0, "field 28 (Poo): \"Jeff A\""}, // a space inside counts
+        {{"set", "--strict", rom, "22", "Poo   "}, 0, ""},
+        {{"set", rom, "--strict", "8", "Paulaa"}, 2, "field 8 (Paula): \"Paulaa\" takes six bytes"},
+        {{"set", "--strict", rom, "15", "Jeffry"}, 2, "nothing written (--strict)"},
+        {{"set", "--strict", rom, "49", "Bonesy"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE("kestrow-cli" + line);
+        const Bytes before = ReadAll(rom);
+        r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        }
+        if (c.status != 0) {
+            EXPECT_TRUE(ReadAll(rom) == before);
+        }
+    }
+
+    // import: every hero field named, and with --strict nothing at all written.
+    Names names = ReadNameTable(rom).names;
+    names[0] = "Ninten";
+    names[20] = "Jeffyy";
+    names[40] = "Steaks";
+    const std::string json = dir_.File("names.json");
+    { std::ofstream(json) << NamesToJson(false, names); }
+    const Bytes before = ReadAll(rom);
+    r = Run({"import", "--strict", rom, json});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("field 1 (Ness)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("field 21 (Jeff)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("field 41"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadAll(rom) == before);
+    r = Run({"import", rom, json});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("warning: field 1 (Ness)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warning: field 21 (Jeff)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadNameTable(rom).names, names);
 }
 
 } // namespace
