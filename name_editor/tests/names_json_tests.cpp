@@ -134,6 +134,23 @@ TEST(NamesJson, ErrorsSayWhere) {
     } catch (const NamesJsonError& e) {
         EXPECT_EQ(std::string(e.what()), "line 2, column 17: expected ',' or ']'");
     }
+    // Problems of the shape, not of the syntax, are placed too.
+    const struct {
+        std::string json, what;
+    } cases[] = {
+        {"{\"header\": true,\n  \"header\": false}",
+         "line 2, column 3: the member \"header\" appears twice"},
+        {"{\"names\": [\n\"a\"\n]}", "line 3, column 1: \"names\" holds 1 strings"},
+        {"{\"names\": [\"a\",\n 7]}", "line 2, column 2: expected a string"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseNamesJson(c.json);
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const NamesJsonError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.what, 0), 0u) << e.what();
+        }
+    }
 }
 
 } // namespace

@@ -1,285 +1,268 @@
 #include "kestrow/names_json.h"
 
-#include "utf8.h"
+#include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <optional>
 
 namespace kestrow {
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
+using Json = nlohmann::json;
 
-class Parser {
+// Reads the text byte by byte for the parser and remembers how far it got,
+// so that the checks of the object's shape, which see only the parsed
+// values, can still say where in the text they stopped.
+class CountingIterator {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
 
-    Names Document() {
-        SkipSpace();
-        Expect('{');
-        std::optional<Names> names;
-        bool header = false;
-        SkipSpace();
-        if (Peek() != '}') {
-            for (;;) {
-                SkipSpace();
-                const std::size_t keyAt = pos_;
-                const std::string key = String();
-                SkipSpace();
-                Expect(':');
-                SkipSpace();
-                if (key == "header") {
-                    if (header)
-                        Fail(keyAt, "the member \"header\" appears twice");
-                    header = true;
-                    Boolean();
-                } else if (key == "names") {
-                    if (names)
-                        Fail(keyAt, "the member \"names\" appears twice");
-                    names = NameArray();
-                } else {
-                    Fail(keyAt, "unexpected member " + JsonString(key) +
-                                    " (only \"header\" and \"names\" are allowed)");
-                }
-                SkipSpace();
-                if (Peek() == ',') {
-                    ++pos_;
-                    continue;
-                }
-                if (Peek() == '}')
-                    break;
-                Fail(pos_, "expected ',' or '}'");
-            }
+    CountingIterator(const char* at, const char* begin, std::size_t* consumed)
+        : at_(at), begin_(begin), consumed_(consumed) {}
+    reference operator*() const { return *at_; }
+    CountingIterator& operator++() {
+        ++at_;
+        *consumed_ = std::max(*consumed_, static_cast<std::size_t>(at_ - begin_));
+        return *this;
+    }
+    CountingIterator operator++(int) {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+
+private:
+    const char* at_;
+    const char* begin_;
+    std::size_t* consumed_;
+};
+
+// What the object's shape allows at the parser's current place.
+enum class Place { Start, Member, Header, Names, NameArray, After };
+
+// Checks the shape while the parser reads: an object of "names" (exactly 49
+// strings) and at most "header" (true or false), each once. The first
+// problem stops the parse and is kept with the byte offset where it showed.
+class ShapeCheck : public nlohmann::json_sax<Json> {
+public:
+    explicit ShapeCheck(const std::size_t& consumed) : consumed_(consumed) {}
+
+    Names names;
+    std::string problem;
+    std::size_t problemAt = 0;
+    bool endOfText = false;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return place_ == Place::Header ? Member() : Value(); }
+    // The parser has read one byte past a number to find its end.
+    bool number_integer(number_integer_t) override { return Value(1); }
+    bool number_unsigned(number_unsigned_t) override { return Value(1); }
+    bool number_float(number_float_t, const string_t&) override { return Value(1); }
+    bool binary(binary_t&) override { return Value(); }
+    bool string(string_t& text) override {
+        if (place_ != Place::NameArray)
+            return Value();
+        if (count_ < names.size())
+            names[count_] = std::move(text);
+        ++count_;
+        return true;
+    }
+
+    bool start_object(std::size_t) override {
+        if (place_ != Place::Start)
+            return Value();
+        place_ = Place::Member;
+        return true;
+    }
+    bool key(string_t& key) override {
+        const std::size_t keyAt = consumed_ - std::min(consumed_, key.size() + 2);
+        if (key == "header" || key == "names") {
+            bool& seen = key == "header" ? header_ : names_;
+            if (seen)
+                return Fail(keyAt, "the member \"" + key + "\" appears twice");
+            seen = true;
+            place_ = key == "header" ? Place::Header : Place::Names;
+            return true;
         }
-        ++pos_; // '}'
-        SkipSpace();
-        if (pos_ != text_.size())
-            Fail(pos_, "unexpected text after the object");
-        if (!names)
-            Fail(pos_, "the member \"names\" is missing");
-        return *names;
+        return Fail(keyAt, "unexpected member " + JsonString(key) +
+                               " (only \"header\" and \"names\" are allowed)");
+    }
+    bool end_object() override {
+        if (!names_)
+            return Fail(consumed_ - 1, "the member \"names\" is missing");
+        place_ = Place::After;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (place_ != Place::Names)
+            return Value();
+        place_ = Place::NameArray;
+        return true;
+    }
+    bool end_array() override {
+        if (count_ != names.size())
+            return Fail(consumed_ - 1, "\"names\" holds " + std::to_string(count_) +
+                                           " strings; exactly " + std::to_string(names.size()) +
+                                           " are needed");
+        return Member();
+    }
+
+    bool parse_error(std::size_t position, const std::string& lastToken,
+                     const nlohmann::detail::exception& error) override {
+        const std::string what = error.what();
+        const auto says = [&](std::string_view part) {
+            return what.find(part) != std::string::npos;
+        };
+        // The token's own length in the text; control characters appear in
+        // the parser's copy as "<U+001F>".
+        std::size_t tokenLength = lastToken.size();
+        for (std::size_t i = lastToken.find("<U+"); i != std::string::npos;
+             i = lastToken.find("<U+", i + 1))
+            tokenLength -= std::min<std::size_t>(tokenLength, 7);
+        const std::size_t tokenAt = position - std::min(position, tokenLength);
+
+        if (says("unexpected end of input") || says("missing closing quote")) {
+            endOfText = true;
+            problem = Expected(what);
+        } else if (says("surrogate U+D800..U+DBFF")) {
+            problem = "high surrogate without a low surrogate after it";
+        } else if (says("surrogate U+DC00..U+DFFF")) {
+            problem = "low surrogate without a high surrogate before it";
+        } else if (says("4 hex digits")) {
+            problem = "expected four hexadecimal digits";
+        } else if (says("after backslash")) {
+            problem = "invalid escape in a string";
+        } else if (says("control character")) {
+            problem = "control character in a string (write it as an escape)";
+        } else if (says("ill-formed UTF-8") || says("invalid BOM")) {
+            problem = "invalid UTF-8";
+        } else if (says("expected end of input")) {
+            problem = "unexpected text after the object";
+        } else {
+            problem = Expected(what);
+        }
+        problemAt = tokenAt;
+        return false;
     }
 
 private:
-    int Peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
-
-    void SkipSpace() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
-                                       text_[pos_] == '\n' || text_[pos_] == '\r'))
-            ++pos_;
-    }
-
-    [[noreturn]] void Fail(std::size_t at, const std::string& why) const {
-        std::size_t line = 1, column = 1;
-        for (std::size_t i = 0; i < at && i < text_.size(); ++i) {
-            if (text_[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        if (at >= text_.size() && why.rfind("expected", 0) == 0)
-            throw NamesJsonError("unexpected end of text: " + why);
-        throw NamesJsonError("line " + std::to_string(line) + ", column " + std::to_string(column) +
-                             ": " + why);
-    }
-
-    void Expect(char c) {
-        if (Peek() != static_cast<unsigned char>(c))
-            Fail(pos_, std::string("expected '") + c + "'");
-        ++pos_;
-    }
-
-    void Boolean() {
-        for (std::string_view word : {"true", "false"}) {
-            if (text_.substr(pos_, word.size()) == word) {
-                pos_ += word.size();
-                return;
-            }
-        }
-        Fail(pos_, "expected true or false for \"header\"");
-    }
-
-    Names NameArray() {
-        Names names;
-        Expect('[');
-        SkipSpace();
-        std::size_t count = 0;
-        if (Peek() != ']') {
-            for (;;) {
-                SkipSpace();
-                if (Peek() != '"')
-                    Fail(pos_, "expected a string in \"names\"");
-                std::string name = String();
-                if (count < names.size())
-                    names[count] = std::move(name);
-                ++count;
-                SkipSpace();
-                if (Peek() == ',') {
-                    ++pos_;
-                    continue;
-                }
-                if (Peek() == ']')
-                    break;
-                Fail(pos_, "expected ',' or ']'");
-            }
-        }
-        const std::size_t end = pos_;
-        ++pos_; // ']'
-        if (count != names.size())
-            Fail(end, "\"names\" holds " + std::to_string(count) + " strings; exactly " +
-                          std::to_string(names.size()) + " are needed");
-        return names;
-    }
-
-    unsigned Hex4() {
-        if (pos_ + 4 > text_.size())
-            Fail(pos_, "expected four hexadecimal digits");
-        unsigned value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = text_[pos_];
-            value <<= 4;
-            if (c >= '0' && c <= '9')
-                value |= c - '0';
-            else if (c >= 'a' && c <= 'f')
-                value |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                value |= c - 'A' + 10;
-            else
-                Fail(pos_, "expected four hexadecimal digits");
-            ++pos_;
-        }
-        return value;
-    }
-
-    std::string String() {
-        Expect('"');
-        std::string out;
-        for (;;) {
-            const int c = Peek();
-            if (c < 0)
-                Fail(pos_, "expected '\"' to end the string");
-            if (c == '"') {
-                ++pos_;
-                return out;
-            }
-            if (c < 0x20)
-                Fail(pos_, "control character in a string (write it as an escape)");
-            if (c == '\\') {
-                const std::size_t escapeAt = pos_;
-                ++pos_;
-                const int e = Peek();
-                ++pos_;
-                switch (e) {
-                case '"':
-                    out.push_back('"');
-                    break;
-                case '\\':
-                    out.push_back('\\');
-                    break;
-                case '/':
-                    out.push_back('/');
-                    break;
-                case 'b':
-                    out.push_back('\b');
-                    break;
-                case 'f':
-                    out.push_back('\f');
-                    break;
-                case 'n':
-                    out.push_back('\n');
-                    break;
-                case 'r':
-                    out.push_back('\r');
-                    break;
-                case 't':
-                    out.push_back('\t');
-                    break;
-                case 'u': {
-                    char32_t code = Hex4();
-                    if (code >= 0xDC00 && code <= 0xDFFF)
-                        Fail(escapeAt, "low surrogate without a high surrogate before it");
-                    if (code >= 0xD800 && code <= 0xDBFF) {
-                        if (text_.substr(pos_, 2) != "\\u")
-                            Fail(escapeAt, "high surrogate without a low surrogate after it");
-                        pos_ += 2;
-                        const char32_t low = Hex4();
-                        if (low < 0xDC00 || low > 0xDFFF)
-                            Fail(escapeAt, "high surrogate without a low surrogate after it");
-                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    AppendUtf8(out, code);
-                    break;
-                }
-                default:
-                    Fail(escapeAt, "invalid escape in a string");
-                }
-                continue;
-            }
-            const std::size_t n = detail::CharLength(text_, pos_);
-            if (n == 1 && c >= 0x80)
-                Fail(pos_, "invalid UTF-8");
-            out.append(text_.substr(pos_, n));
-            pos_ += n;
+    // What was expected where the parser stopped, from the parser's own
+    // context and, for a value, from the place in the shape.
+    std::string Expected(const std::string& what) const {
+        if (what.find("parsing object key") != std::string::npos)
+            return "expected '\"'";
+        if (what.find("parsing object separator") != std::string::npos)
+            return "expected ':'";
+        if (what.find("parsing object -") != std::string::npos)
+            return "expected ',' or '}'";
+        if (what.find("parsing array -") != std::string::npos)
+            return "expected ',' or ']'";
+        switch (place_) {
+        case Place::Start:
+            return "expected '{'";
+        case Place::Header:
+            return "expected true or false for \"header\"";
+        case Place::Names:
+            return "expected '['";
+        case Place::NameArray:
+            return "expected a string in \"names\"";
+        default:
+            return "unexpected text after the object";
         }
     }
 
-    std::string_view text_;
-    std::size_t pos_ = 0;
+    // A value of a kind the shape has no room for here; it ended
+    // `lookahead` bytes before what the parser has read.
+    bool Value(std::size_t lookahead = 0) {
+        const std::size_t at = consumed_ - std::min<std::size_t>(consumed_, 1 + lookahead);
+        switch (place_) {
+        case Place::Start:
+            return Fail(0, "expected '{'");
+        case Place::Header:
+            return Fail(at, "expected true or false for \"header\"");
+        case Place::Names:
+            return Fail(at, "expected '['");
+        case Place::NameArray:
+            return Fail(at, "expected a string in \"names\"");
+        default:
+            return Fail(at, "unexpected value");
+        }
+    }
+
+    // A member's value is complete; the next member or the end may follow.
+    bool Member() {
+        place_ = Place::Member;
+        return true;
+    }
+
+    bool Fail(std::size_t at, std::string why) {
+        problem = std::move(why);
+        problemAt = at;
+        return false;
+    }
+
+    const std::size_t& consumed_;
+    Place place_ = Place::Start;
+    bool header_ = false, names_ = false;
+    std::size_t count_ = 0;
 };
+
+// "line 2, column 17" for a byte offset; columns count bytes from 1.
+std::string Where(std::string_view text, std::size_t at) {
+    const std::string_view before = text.substr(0, std::min(at, text.size()));
+    const std::size_t newline = before.rfind('\n');
+    const std::size_t column =
+        newline == std::string_view::npos ? before.size() + 1 : before.size() - newline;
+    const auto lines = std::count(before.begin(), before.end(), '\n');
+    return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column);
+}
+
+// The library's escapes in the spelling this program always printed:
+// \u00XX in capitals, \b and \f as \u escapes, and DEL escaped as well.
+std::string Respelled(const std::string& dumped) {
+    std::string out;
+    out.reserve(dumped.size());
+    for (std::size_t i = 0; i < dumped.size(); ++i) {
+        const char c = dumped[i];
+        if (c == 0x7F) {
+            out += "\\u007F";
+        } else if (c == '\\' && i + 1 < dumped.size()) {
+            const char e = dumped[++i];
+            if (e == 'b') {
+                out += "\\u0008";
+            } else if (e == 'f') {
+                out += "\\u000C";
+            } else if (e == 'u') {
+                out += "\\u";
+                for (std::size_t k = 0; k < 4 && i + 1 < dumped.size(); ++k)
+                    out.push_back(static_cast<char>(std::toupper(dumped[++i])));
+            } else {
+                out.push_back('\\');
+                out.push_back(e);
+            }
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
 
 } // namespace
 
 std::string JsonString(std::string_view utf8) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        const std::size_t n = detail::CharLength(utf8, i);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", c);
-            out += escape;
-        } else if (n == 1 && c >= 0x80) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            out.append(utf8.substr(i, n));
-        }
-        i += n;
-    }
-    out.push_back('"');
-    return out;
+    return Respelled(Json(std::string(utf8)).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 std::string NamesToJson(bool header, const Names& names) {
-    std::string out = "{\"header\": ";
-    out += header ? "true" : "false";
+    std::string out = std::string("{\"header\": ") + (header ? "true" : "false");
     out += ", \"names\": [";
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (k)
@@ -291,7 +274,15 @@ std::string NamesToJson(bool header, const Names& names) {
 }
 
 Names ParseNamesJson(std::string_view json) {
-    return Parser(json).Document();
+    std::size_t consumed = 0;
+    ShapeCheck check(consumed);
+    const CountingIterator first(json.data(), json.data(), &consumed);
+    const CountingIterator last(json.data() + json.size(), json.data(), &consumed);
+    if (Json::sax_parse(first, last, &check))
+        return check.names;
+    if (check.endOfText)
+        throw NamesJsonError("unexpected end of text: " + check.problem);
+    throw NamesJsonError(Where(json, check.problemAt) + ": " + check.problem);
 }
 
 } // namespace kestrow
