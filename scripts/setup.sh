@@ -19,6 +19,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-liberation xvfb xauth xdotool xclip python3
+    libyaml-cpp-dev python3-yaml
 )
 missing=()
 for p in "${packages[@]}"; do

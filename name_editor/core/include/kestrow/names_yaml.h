@@ -1,0 +1,57 @@
+#pragma once
+
+// The name table as CoilSnake keeps it in a project's dont_care_names.yml:
+//
+//   0:
+//     Name 1: Ness
+//     ...
+//     Name 7: Lane
+//   1:
+//     Name 1: Paula
+//   ...
+//   6:
+//     Name 7: Boxing
+//
+// Groups 0 to 6 in table order (Ness, Paula, Jeff, Poo, King, Favorite Food,
+// Favorite Thing), each with the keys "Name 1" to "Name 7"; group g, name n is
+// the field 7·g + n. A name is CoilSnake's text for the field's bytes: a
+// character c stands for the byte ord(c) + 0x30 (so the space is 0x50), and a
+// bracketed pair of hexadecimal digits such as "[C2]" for one byte. A field
+// holds at most 6 bytes; trailing 0x00 bytes are padding and are not written.
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kestrow {
+
+// A text that is not such a file. what() starts with the 1-based line it
+// concerns: "line 7: ...".
+class NamesYamlError : public std::runtime_error {
+public:
+    NamesYamlError(int line, const std::string& reason);
+    int line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// The 49 fields, 6 bytes each, in table order, as the whole file. Every
+// byte is kept: a byte that is not a printable ASCII character (other than
+// "[") once 0x30 is taken off is written as a bracketed code, and a 0x00 with
+// non-zero bytes after it as "[00]". Names that YAML 1.1 would read as
+// anything but text (Yes, Off, Null, ~, numbers, a leading indicator
+// character or space, a trailing space, ...) are quoted.
+std::string NamesToYaml(const std::array<std::array<std::uint8_t, 6>, 49>& fields);
+
+// Reads the whole file and checks all of it before giving anything back:
+// exactly the groups 0 to 6, each with exactly "Name 1" to "Name 7" and no key
+// twice, every value a text of at most 6 bytes with valid bracketed codes.
+// A plain scalar is taken as the text that stands in the file, so `Yes` is
+// the three letters and `010` the three digits. Each name is padded with 0x00
+// to 6 bytes. Throws NamesYamlError.
+std::array<std::array<std::uint8_t, 6>, 49> ParseNamesYaml(std::string_view yaml);
+
+} // namespace kestrow

@@ -1,0 +1,412 @@
+#include "kestrow/names_yaml.h"
+
+#include "test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace kestrow;
+
+namespace {
+
+using Field = std::array<std::uint8_t, 6>;
+using Fields = std::array<Field, 49>;
+
+// A field holding `text` in CoilSnake's encoding (each character's code plus
+// 0x30), padded with 0x00, with the bytes given in `at` put in afterwards.
+Field T(std::string_view text, std::initializer_list<std::pair<int, int>> at = {}) {
+    Field field{};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        field.at(i) = static_cast<std::uint8_t>(text[i] + 0x30);
+    for (const auto& [i, byte] : at)
+        field.at(i) = static_cast<std::uint8_t>(byte);
+    return field;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Hex(const Fields& fields) {
+    std::string out;
+    char byte[3];
+    for (const Field& field : fields)
+        for (std::uint8_t b : field) {
+            std::snprintf(byte, sizeof byte, "%02x", b);
+            out += byte;
+        }
+    return out;
+}
+
+// Random tables that favour the bytes that need care: padding, interior
+// 0x00, the space (0x50), printable characters and everything else.
+Fields RandomTable(std::mt19937& random) {
+    std::uniform_int_distribution<int> kind(0, 9), any(0, 255), printable(0x50, 0xAE);
+    Fields fields{};
+    for (Field& field : fields) {
+        for (std::uint8_t& b : field) {
+            const int k = kind(random);
+            b = static_cast<std::uint8_t>(k < 3   ? 0
+                                          : k < 4 ? 0x50
+                                          : k < 8 ? printable(random)
+                                                  : any(random));
+        }
+    }
+    return fields;
+}
+
+// The fields of the fixture, as the file spells them.
+Fields FixtureFields() {
+    return {
+        // 0
+        T("Ness"),
+        T("Yes"),
+        T("off"),
+        T("Ninten"),
+        T("010"),
+        T("yes"),
+        T("~"),
+        // 1
+        T("Paula"),
+        T("Null"),
+        T("1:20"),
+        T("?Ana", {{0, 0xC2}}),
+        T("A?B", {{1, 0x00}}),
+        T("0.5"),
+        T(""),
+        // 2
+        T("Jeff"),
+        T(" Tony"),
+        T("Bud "),
+        T("Kid??", {{3, 0xC2}, {4, 0x03}}),
+        T("ON"),
+        T("O'Neil"),
+        T("??]", {{0, 0x8B}, {1, 0xA8}}),
+        // 3
+        T("Poo"),
+        T("Master"),
+        T("FALSE"),
+        T("-1"),
+        T("1e3"),
+        T("@home"),
+        T("n"),
+        // 4
+        T("King"),
+        T("true"),
+        T("0x1F"),
+        T("Bubby"),
+        T("Mr. Ed"),
+        T("*Star"),
+        T("??", {{0, 0x01}, {1, 0xFF}}),
+        // 5
+        T("Steak"),
+        T("Yogurt"),
+        T("!Pizza"),
+        T("%Soup"),
+        T("&Tea"),
+        T("|Pie|"),
+        T(">Rice"),
+        // 6
+        T("Rockin"),
+        T("{Love"),
+        T("\"Hi\""),
+        T("Boxing"),
+        T("No"),
+        T(".inf"),
+        T("Off"),
+    };
+}
+
+TEST(NamesYaml, ReadsAHandWrittenFile) {
+    const std::string file = ReadFile(KESTROW_TEST_DATA "/dont_care_names.yml");
+    const Fields fields = ParseNamesYaml(file);
+    const Fields expected = FixtureFields();
+    for (int k = 0; k < 49; ++k)
+        EXPECT_EQ(fields[k], expected[k]) << "group " << k / 7 << ", Name " << k % 7 + 1;
+
+    // The same file as a Windows editor may save it: a byte order mark and
+    // CR LF line ends.
+    std::string windows = "\xEF\xBB\xBF";
+    for (char c : file)
+        windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(ParseNamesYaml(windows), expected);
+}
+
+TEST(NamesYaml, WritesEachByteAsCoilSnakeText) {
+    const struct {
+        Field field;
+        std::string line; // as written for Name 1 of group 0
+    } cases[] = {
+        {T("Ness"), "Name 1: Ness"},
+        {T("Ninten"), "Name 1: Ninten"},
+        {T("Mr. Ed"), "Name 1: Mr. Ed"},
+        {T("O'Neil"), "Name 1: O'Neil"},
+        {T(""), "Name 1: ''"},
+        {T("A?A", {{1, 0x00}}), "Name 1: A[00]A"},              // interior 0x00
+        {T("A", {{5, 0x01}}), "Name 1: A[00][00][00][00][01]"}, // only trailing 0x00 is padding
+        {T("a[b"), "Name 1: a[8B]b"},                           // "[" would open a code
+        {T("a]b"), "Name 1: a]b"},
+        {T("??~?", {{0, 0x2F}, {1, 0xAF}, {3, 0xFF}}), "Name 1: '[2F][AF]~[FF]'"},
+        // YAML 1.1 would read these as something other than text.
+        {T("Yes"), "Name 1: 'Yes'"},
+        {T("nO"), "Name 1: 'nO'"},
+        {T("oN"), "Name 1: 'oN'"},
+        {T("OFF"), "Name 1: 'OFF'"},
+        {T("TrUe"), "Name 1: 'TrUe'"},
+        {T("false"), "Name 1: 'false'"},
+        {T("nulL"), "Name 1: 'nulL'"},
+        {T("~"), "Name 1: '~'"},
+        {T("y"), "Name 1: 'y'"},
+        {T("N"), "Name 1: 'N'"},
+        {T("1"), "Name 1: '1'"},
+        {T("0.5"), "Name 1: '0.5'"},
+        {T("010"), "Name 1: '010'"},
+        {T("1:20"), "Name 1: '1:20'"},
+        {T(".NaN"), "Name 1: '.NaN'"},
+        {T("-1"), "Name 1: '-1'"},
+        {T("="), "Name 1: '='"},
+        {T("<<"), "Name 1: '<<'"},
+        // Indicators at the start, spaces at either end, ": " and " #".
+        {T("?x", {{0, 0x8B}}), "Name 1: '[8B]x'"},
+        {T("{a"), "Name 1: '{a'"},
+        {T("*a"), "Name 1: '*a'"},
+        {T("&a"), "Name 1: '&a'"},
+        {T("!a"), "Name 1: '!a'"},
+        {T("|a"), "Name 1: '|a'"},
+        {T(">a"), "Name 1: '>a'"},
+        {T("%a"), "Name 1: '%a'"},
+        {T("@a"), "Name 1: '@a'"},
+        {T("'a'"), "Name 1: '''a'''"},
+        {T("\"a"), "Name 1: '\"a'"},
+        {T("#a"), "Name 1: '#a'"},
+        {T(" a"), "Name 1: ' a'"},
+        {T("a "), "Name 1: 'a '"},
+        {T("a: b"), "Name 1: 'a: b'"},
+        {T("a #b"), "Name 1: 'a #b'"},
+        {T("a:"), "Name 1: 'a:'"},
+    };
+    for (const auto& c : cases) {
+        Fields fields{};
+        fields[0] = c.field;
+        const std::string yaml = NamesToYaml(fields);
+        EXPECT_EQ(yaml.rfind("0:\n  " + c.line + "\n  Name 2: ''\n", 0), 0u) << yaml;
+        EXPECT_EQ(ParseNamesYaml(yaml), fields) << c.line;
+    }
+}
+
+TEST(NamesYaml, WritesTheGroupsAndKeysInTableOrder) {
+    Fields fields{};
+    for (int k = 0; k < 49; ++k)
+        fields[k] = T("N" + std::to_string(k + 1));
+    const std::string yaml = NamesToYaml(fields);
+    std::string expected;
+    for (int g = 0; g < 7; ++g) {
+        expected += std::to_string(g) + ":\n";
+        for (int n = 1; n <= 7; ++n)
+            expected += "  Name " + std::to_string(n) + ": N" + std::to_string(7 * g + n) + "\n";
+    }
+    EXPECT_EQ(yaml, expected);
+}
+
+TEST(NamesYaml, ExportThenImportGivesBackEveryByte) {
+    EXPECT_EQ(ParseNamesYaml(NamesToYaml(FixtureFields())), FixtureFields());
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 300; ++round) {
+        const Fields fields = RandomTable(random);
+        const std::string yaml = NamesToYaml(fields);
+        ASSERT_EQ(ParseNamesYaml(yaml), fields) << yaml;
+    }
+}
+
+// CoilSnake reads the file with PyYAML, a YAML 1.1 reader. Every exported
+// name must come back from it as text that stands for the same bytes.
+TEST(NamesYaml, AYaml11ReaderReadsTheExportAsTheSameBytes) {
+    static const char* const kReader = R"(
+import sys, yaml
+loader = getattr(yaml, 'CSafeLoader', yaml.SafeLoader)
+for path in sys.argv[1:]:
+    with open(path, encoding='utf-8') as f:
+        table = yaml.load(f, Loader=loader)
+    out = []
+    for g in range(7):
+        for n in range(1, 8):
+            text = table[g]['Name %d' % n]
+            if not isinstance(text, str):
+                sys.exit('%s: group %d, Name %d read as %r' % (path, g, n, text))
+            data, i = [], 0
+            while i < len(text):
+                if text[i] == '[':
+                    end = text.index(']', i)
+                    data += [int(b, 16) for b in text[i + 1:end].split()]
+                    i = end + 1
+                else:
+                    data.append(ord(text[i]) + 0x30)
+                    i += 1
+            out.append(bytes(data).ljust(6, b'\0').hex())
+    print(''.join(out))
+)";
+    kestrow::testing::TempDir dir;
+    std::vector<Fields> tables = {FixtureFields()};
+    std::mt19937 random(7);
+    for (int k = 0; k < 40; ++k)
+        tables.push_back(RandomTable(random));
+    std::string command = "python3 -c \"$KESTROW_YAML_READER\"";
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+        const std::string path = dir.File("names" + std::to_string(k) + ".yml");
+        std::ofstream(path) << NamesToYaml(tables[k]);
+        command += " " + path;
+    }
+    ::setenv("KESTROW_YAML_READER", kReader, 1);
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    ASSERT_EQ(::pclose(pipe), 0) << "python3 with the yaml module is needed";
+    std::istringstream lines(output);
+    std::string line;
+    for (const Fields& table : tables) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line, Hex(table));
+    }
+}
+
+// A valid file, one name per line, that the refusal cases change: group g's
+// key is on line 1 + 8g and its Name n on line 1 + 8g + n.
+std::vector<std::string> ValidLines() {
+    std::vector<std::string> lines;
+    for (int g = 0; g < 7; ++g) {
+        lines.push_back(std::to_string(g) + ":");
+        for (int n = 1; n <= 7; ++n)
+            lines.push_back("  Name " + std::to_string(n) + ": Abc");
+    }
+    return lines;
+}
+
+TEST(NamesYaml, RefusesAnyFaultNamingItsLine) {
+    const struct {
+        int line;            // 1-based line to replace; 0 appends
+        std::string text;    // the new line ("" removes it)
+        std::string message; // what() must start with this
+    } cases[] = {
+        {10, "  Name 1: ~", "line 10: group 1, Name 1 has no text"},
+        {10, "  Name 1: null", "line 10: group 1, Name 1 has no text"},
+        {10, "  Name 1:", "line 10: group 1, Name 1 has no text"},
+        {10, "  Name 1: {a: b}", "line 10: group 1, Name 1 is a mapping, not a text"},
+        {10, "  Name 1: [a, b]", "line 10: group 1, Name 1 is a list, not a text"},
+        {10, "  Name 1: Abcdefg", "line 10: group 1, Name 1, \"Abcdefg\", is 7 bytes long"},
+        {10, "  Name 1: '[C2]Ninten'", "line 10: group 1, Name 1, \"[C2]Ninten\", is 7 bytes"},
+        {10, "  Name 1: '[C2 03 04 05 06 07 08]'", "line 10: group 1, Name 1, \"[C2 03"},
+        {10, "  Name 1: '[C]x'", "line 10: group 1, Name 1, \"[C]x\": bad bracketed code \"C\""},
+        {10, "  Name 1: '[C2x]'", "line 10: group 1, Name 1, \"[C2x]\": bad bracketed code"},
+        {10, "  Name 1: '[GG]'", "line 10: group 1, Name 1, \"[GG]\": bad bracketed code"},
+        {10, "  Name 1: '[+F]'", "line 10: group 1, Name 1, \"[+F]\": bad bracketed code"},
+        {10, "  Name 1: '[C2'", "line 10: group 1, Name 1, \"[C2\": \"[\" without a closing"},
+        {10, "  Name 1: Né", "line 10: group 1, Name 1, \"Né\": the character \"é\" stands for"},
+        {10, "  Name 8: Abc", "line 10: group 1 has the unexpected key \"Name 8\""},
+        {10, "  name 1: Abc", "line 10: group 1 has the unexpected key \"name 1\""},
+        {11, "  Name 1: Abc", "line 11: group 1 has the key \"Name 1\" twice"},
+        {0, "  Name 7: Abc", "line 57: group 6 has the key \"Name 7\" twice"},
+        {16, "", "line 9: group 1 lacks \"Name 7\""},
+        {9, "1: Abc", "line 10: not readable as YAML"},
+        {0, "7:", "line 57: unexpected key \"7\" (the groups are the numbers 0 to 6)"},
+        {0, "-1: x", "line 57: unexpected key \"-1\""},
+        {9, "'1':", "line 9: unexpected key \"1\""},
+        {9, "01:", "line 9: unexpected key \"01\""},
+        {9, "0:", "line 9: the file has the key \"0\" twice"},
+        {0, "? [a]\n: b", "line 57: the file has a key that is not a plain text or number"},
+        {0, "---\n0: {}", "line 58: a second YAML document"},
+        {10, "  Name 1: 'Abc", "line 10: group 1, Name 1: the quoted text has no closing quote"},
+        {10, "  Name 1: \"Abc\\\"", "line 10: group 1, Name 1: the quoted text has no closing"},
+        {56, "  Name 7: 'Abc", "line 56: group 6, Name 7: the quoted text has no closing quote"},
+        {10, "\tName 1: Abc", "line 10: not readable as YAML"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = ValidLines();
+        if (c.line == 0)
+            lines.push_back(c.text);
+        else if (c.text.empty())
+            lines.erase(lines.begin() + (c.line - 1));
+        else
+            lines[c.line - 1] = c.text;
+        std::string yaml;
+        for (const std::string& line : lines)
+            yaml += line + "\n";
+        try {
+            ParseNamesYaml(yaml);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const NamesYamlError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+
+    // Whole-file faults: no groups, a missing group, not a mapping at all.
+    const struct {
+        std::string yaml, message;
+    } files[] = {
+        {"", "line 1: the file is empty"},
+        {"# nothing\n", "line 1: the file is empty"},
+        {"- a\n- b\n", "line 1: the file is not a mapping of the groups 0 to 6"},
+        {"Ness\n", "line 1: the file is not a mapping"},
+        {"0: {}\n", "line 1: group 0 lacks \"Name 1\""},
+    };
+    for (const auto& f : files) {
+        try {
+            ParseNamesYaml(f.yaml);
+            ADD_FAILURE() << "accepted: " << f.message;
+        } catch (const NamesYamlError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(f.message, 0), 0u) << e.what();
+        }
+    }
+    // Group 6 cut off after its key, and missing altogether.
+    for (const auto& [last, message] :
+         {std::pair<std::string, std::string>{"6:", "line 49: group 6 is not a mapping"},
+          {"6: Abc", "line 49: group 6 is not a mapping"},
+          {"", "line 1: group 6 is missing"}}) {
+        std::vector<std::string> lines = ValidLines();
+        lines.resize(48);
+        lines.push_back(last);
+        std::string yaml;
+        for (const std::string& line : lines)
+            yaml += line + "\n";
+        try {
+            ParseNamesYaml(yaml);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const NamesYamlError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+            EXPECT_EQ(e.line(), std::stoi(message.substr(5)));
+        }
+    }
+}
+
+TEST(NamesYaml, TakesScalarsAsTheTextInTheFile) {
+    std::vector<std::string> lines = ValidLines();
+    const struct {
+        std::string value;
+        Field field;
+    } cases[] = {
+        {"0x1F", T("0x1F")},  {"1_000", T("1_000")}, {"+12", T("+12")},      {"1:20", T("1:20")},
+        {"Yes", T("Yes")},    {"ON", T("ON")},       {".5", T(".5")},        {"!!str 12", T("12")},
+        {"\"\\t\"", T("\t")}, {"&a Ab", T("Ab")},    {"'it''s'", T("it's")},
+    };
+    for (const auto& c : cases) {
+        lines[1] = "  Name 1: " + c.value;
+        std::string yaml;
+        for (const std::string& line : lines)
+            yaml += line + "\n";
+        EXPECT_EQ(ParseNamesYaml(yaml)[0], c.field) << c.value;
+    }
+}
+
+} // namespace
