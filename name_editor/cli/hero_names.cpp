@@ -3,20 +3,18 @@
 #include "command.h"
 #include "console.h"
 
-#include "kestrow/ascii_control.h"
-
 namespace kestrow::cli {
 
 Refusal::Refusal(std::vector<std::string> lines)
     : std::runtime_error(lines.empty() ? std::string() : lines.front()), lines_(std::move(lines)) {}
 
-void HeroNameRule::Check(const Fields& current, const Fields& wanted) {
+void HeroNameRule::Check(const Fields& current, const Fields& wanted, const Names* names) {
     findings_.clear();
     for (int k = 0; k < kFieldCount; ++k) {
         if (wanted[k] == current[k] || !TooLongForHero(k, wanted[k]))
             continue;
         findings_.push_back("field " + std::to_string(k + 1) + " (" + std::string(GroupName(k)) +
-                            "): " + Quoted(DecodeField(wanted[k])) +
+                            "): " + (names ? Quoted((*names)[k]) : std::string("the name")) +
                             " takes six bytes, but the game keeps each hero's name in " +
                             std::to_string(kHeroNameLength));
     }

@@ -28,7 +28,9 @@ public:
     // Looks at the fields an edit is about to write over `current`. With
     // --strict, throws Refusal when a hero's field gets a six-byte name;
     // otherwise remembers it for Warn(). Fields that stay as they are pass.
-    void Check(const Fields& current, const Fields& wanted);
+    // `names`, when given, are the texts as the user wrote them, for the
+    // messages.
+    void Check(const Fields& current, const Fields& wanted, const Names* names = nullptr);
 
     // Prints one warning per hero name noted by Check.
     void Warn() const;

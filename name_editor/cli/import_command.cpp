@@ -27,7 +27,7 @@ int ImportCommand::execute(const QCommandLineParser& parser) {
     HeroNameRule heroes(parser.isSet(StrictOption()));
     UpdateNameTable(LocalPath(args.at(0)), [&](const NameTable& current) {
         const Fields wanted = PlanNames(current, names);
-        heroes.Check(current.fields, wanted);
+        heroes.Check(current.fields, wanted, &names);
         return wanted;
     });
     heroes.Warn();

@@ -3,8 +3,10 @@
 
 #include "command.h"
 #include "console.h"
+#include "export_yaml_command.h"
 #include "hero_names.h"
 #include "import_command.h"
+#include "import_yaml_command.h"
 #include "list_command.h"
 #include "set_command.h"
 
@@ -31,6 +33,8 @@ std::vector<std::unique_ptr<Command>> Commands() {
     commands.push_back(std::make_unique<ListCommand>());
     commands.push_back(std::make_unique<SetCommand>());
     commands.push_back(std::make_unique<ImportCommand>());
+    commands.push_back(std::make_unique<ExportYamlCommand>());
+    commands.push_back(std::make_unique<ImportYamlCommand>());
     return commands;
 }
 
@@ -81,7 +85,7 @@ QString Help(const std::vector<std::unique_ptr<Command>>& commands) {
             "     name, or output that could not be written; the ROM is then left as it was\n"
             "\n"
             "Example:\n"
-            "  kestrow-cli set EarthBound.sfc 1 Ness\n";
+            "  kestrow-cli export-yaml EarthBound.sfc -o dont_care_names.yml\n";
     return help;
 }
 

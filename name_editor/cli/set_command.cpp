@@ -37,7 +37,7 @@ int SetCommand::execute(const QCommandLineParser& parser) {
         Names names = current.names;
         names[field - 1] = name;
         const Fields wanted = PlanNames(current, names);
-        heroes.Check(current.fields, wanted);
+        heroes.Check(current.fields, wanted, &names);
         return wanted;
     });
     heroes.Warn();

@@ -3,6 +3,7 @@
 #include "kestrow/ascii_control.h"
 #include "kestrow/name_table.h"
 #include "kestrow/names_json.h"
+#include "kestrow/names_yaml.h"
 
 #include "test_images.h"
 
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -375,6 +377,117 @@ TEST_F(CliTest, SixByteHeroNamesWarnOrAreRefused) {
     EXPECT_NE(r.err.find("warning: field 1 (Ness)"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("warning: field 21 (Jeff)"), std::string::npos) << r.err;
     EXPECT_EQ(ReadNameTable(rom).names, names);
+}
+
+Bytes TableBytes(const std::string& rom) {
+    return Slice(ReadAll(rom), kPlainTable, kTableLength);
+}
+
+// Every byte of the table survives export-yaml then import-yaml, whatever it
+// is; standard output and -o give the same file.
+TEST_F(CliTest, YamlExportThenImportGivesBackTheTable) {
+    const std::string rom = MakeRom();
+    std::mt19937 random(11);
+    Bytes table(kTableLength);
+    for (auto& b : table)
+        b = static_cast<std::uint8_t>(random() % 3 == 0 ? 0 : random());
+    Poke(rom, kPlainTable, table);
+    const Bytes romBefore = ReadAll(rom);
+
+    const std::string yaml = dir_.File("dont_care_names.yml");
+    Result r = Run({"export-yaml", rom, "-o", yaml});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Text(ReadAll(yaml)), Run({"export-yaml", rom}).out);
+    EXPECT_EQ(Run({"export-yaml", "-o", "-", rom}).out, Text(ReadAll(yaml)));
+
+    const std::string blank = MakeRom("blank.sfc");
+    r = Run({"import-yaml", blank, yaml});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TableBytes(blank), table);
+    // Importing it again, or into the ROM it came from, changes nothing.
+    EXPECT_EQ(Run({"import-yaml", rom, yaml}).status, 0);
+    EXPECT_TRUE(ReadAll(rom) == romBefore);
+}
+
+// A file written by hand, with quoted YAML 1.1 words, bracketed codes and
+// six-byte names: the fields as the codec reads them, and a warning for each
+// six-byte hero name.
+TEST_F(CliTest, YamlImportOfAHandWrittenFile) {
+    const std::string rom = MakeRom();
+    const std::string file = KESTROW_TEST_DATA "/dont_care_names.yml";
+    const Result r = Run({"import-yaml", rom, file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string rule = " takes six bytes, but the game keeps each hero's name in 5\n";
+    EXPECT_EQ(r.err, "kestrow-cli: warning: field 4 (Ness): the name" + rule +
+                         "kestrow-cli: warning: field 20 (Jeff): the name" + rule +
+                         "kestrow-cli: warning: field 23 (Poo): the name" + rule);
+    const Bytes table = TableBytes(rom);
+    EXPECT_EQ(Slice(table, 0, 6), (Bytes{0x7E, 0x95, 0xA3, 0xA3, 0x00, 0x00}));      // Ness
+    EXPECT_EQ(Slice(table, 6, 6), (Bytes{0x89, 0x95, 0xA3, 0x00, 0x00, 0x00}));      // 'Yes'
+    EXPECT_EQ(Slice(table, 6 * 10, 6), (Bytes{0xC2, 0x71, 0x9E, 0x91, 0x00, 0x00})); // [C2]Ana
+    EXPECT_EQ(Slice(table, 6 * 11, 6), (Bytes{0x71, 0x00, 0x72, 0x00, 0x00, 0x00})); // A[00]B
+    const auto expected = ParseNamesYaml(Text(ReadAll(file)));
+    for (int k = 0; k < kFieldCount; ++k)
+        EXPECT_EQ(Slice(table, 6 * k, 6), Bytes(expected[k].begin(), expected[k].end()))
+            << "field " << k + 1;
+}
+
+// Any fault in the file, a six-byte hero name with --strict or a missing
+// file: exit 2, a message naming the file (and its line), the ROM as it was.
+TEST_F(CliTest, YamlImportIsAllOrNothing) {
+    const std::string rom = MakeRom();
+    const std::string good = dir_.File("good.yml");
+    ASSERT_EQ(Run({"export-yaml", rom, "-o", good}).status, 0);
+    const std::string text = Text(ReadAll(good));
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string out = text;
+        const std::size_t at = out.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? out : out.replace(at, from.size(), to);
+    };
+    const Bytes before = ReadAll(rom);
+
+    const struct {
+        const char* what;
+        std::string yaml;
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {"a name over six bytes", edited("  Name 2: Ness", "  Name 2: Nessie1"), {}, ": line 3: "},
+        {"a bad bracketed code", edited("  Name 2: Ness", "  Name 2: [G1]"), {}, ": line 3: "},
+        {"a missing group", text.substr(0, text.find("6:")), {}, ": line "},
+        {"a key twice", edited("  Name 3:", "  Name 2: Jeff\n  Name 3:"), {}, ": line 4: "},
+        {"a value that is not text",
+         edited("  Name 2: Ness", "  Name 2: [1, 2]"),
+         {},
+         ": line 3: "},
+        {"not YAML", "0: [\n", {}, ": line "},
+        {"a hero's six-byte name with --strict",
+         edited("  Name 2: Ness", "  Name 2: Nessie"),
+         {"--strict"},
+         "field 2 (Ness): the name takes six bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string yaml = dir_.File("bad.yml");
+        { std::ofstream(yaml, std::ios::binary | std::ios::trunc) << c.yaml; }
+        std::vector<std::string> args = {"import-yaml"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {rom, yaml});
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 2);
+        const std::string named = c.options.empty() ? yaml + c.message : c.message;
+        EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+        EXPECT_TRUE(ReadAll(rom) == before);
+    }
+
+    // An export that cannot be written leaves nothing behind.
+    const std::string nowhere = dir_.File("missing/names.yml");
+    const Result r = Run({"export-yaml", rom, "-o", nowhere});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("kestrow-cli: " + nowhere + ": "), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
 }
 
 } // namespace
