@@ -3,7 +3,7 @@
 #include "editor_fixture.h"
 #include "form1.h"
 #include "form2.h"
-#include "rom_images.h"
+#include "test_images.h"
 #include "scripted_prompter.h"
 
 #include <kestrow/ascii_control.h>
@@ -26,6 +26,7 @@
 
 using namespace kestrow::gui;
 using namespace kestrow::gui::testing;
+using namespace kestrow::testing;
 
 namespace {
 

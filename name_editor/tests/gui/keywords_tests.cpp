@@ -2,7 +2,7 @@
 // from a file in the middle of Load ROM.
 #include "editor_fixture.h"
 #include "form1.h"
-#include "rom_images.h"
+#include "test_images.h"
 #include "scripted_prompter.h"
 
 #include <kestrow/ascii_control.h>
@@ -19,6 +19,7 @@
 
 using namespace kestrow::gui;
 using namespace kestrow::gui::testing;
+using namespace kestrow::testing;
 
 namespace {
 
