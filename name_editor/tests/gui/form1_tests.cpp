@@ -3,8 +3,8 @@
 #include "editor_fixture.h"
 #include "form1.h"
 #include "form2.h"
-#include "test_images.h"
 #include "scripted_prompter.h"
+#include "test_images.h"
 
 #include <kestrow/ascii_control.h>
 

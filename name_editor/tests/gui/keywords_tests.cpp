@@ -2,8 +2,8 @@
 // from a file in the middle of Load ROM.
 #include "editor_fixture.h"
 #include "form1.h"
-#include "test_images.h"
 #include "scripted_prompter.h"
+#include "test_images.h"
 
 #include <kestrow/ascii_control.h>
 
