@@ -41,9 +41,9 @@ std::vector<std::unique_ptr<Command>> Commands() {
 QString Usage(const std::vector<std::unique_ptr<Command>>& commands) {
     QString usage;
     for (const auto& command : commands)
-        usage += (usage.isEmpty() ? "Usage: " : "       ") + QString("kestrow-cli ") +
+        usage += (usage.isEmpty() ? "Usage: " : "  or:  ") + QString("kestrow-cli ") +
                  command->synopsis() + "\n";
-    return usage + "       kestrow-cli --help | --version\n";
+    return usage + "  or:  kestrow-cli --help | --version\n";
 }
 
 // A description below its command or option, six spaces in.

@@ -277,8 +277,8 @@ TEST_F(CliTest, HelpAndVersion) {
     Result r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: kestrow-cli list [--json] ROM\n", 0), 0u) << r.out;
-    for (const char* part : {"\n       kestrow-cli set [--strict] ROM FIELD NAME\n",
-                             "\n       kestrow-cli import [--strict] ROM FILE\n", "\n  --json\n",
+    for (const char* part : {"\n  or:  kestrow-cli set [--strict] ROM FIELD NAME\n",
+                             "\n  or:  kestrow-cli import [--strict] ROM FILE\n", "\n  --json\n",
                              "\n  --strict\n", "\n  -h, --help\n", "\n  --version\n",
                              "\nExit status:\n  0  ", "\n  2  ", "\nExample:\n  kestrow-cli "})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
