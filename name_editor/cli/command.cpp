@@ -4,8 +4,6 @@
 
 #include "kestrow/names_json.h"
 
-#include <QFile>
-
 namespace kestrow::cli {
 
 namespace {
@@ -94,10 +92,6 @@ QString OptionSpelling(const QCommandLineOption& option, bool firstName) {
 
 std::string Quoted(std::string_view text) {
     return JsonString(text);
-}
-
-std::string LocalPath(const QString& argument) {
-    return QFile::encodeName(argument).toStdString();
 }
 
 } // namespace kestrow::cli

@@ -64,7 +64,4 @@ QString OptionSpelling(const QCommandLineOption& option, bool firstName = false)
 // Text as a double-quoted literal, for messages.
 std::string Quoted(std::string_view text);
 
-// A path given on the command line, as the bytes the system takes.
-std::string LocalPath(const QString& argument);
-
 } // namespace kestrow::cli

@@ -1,5 +1,6 @@
 #include "export_yaml_command.h"
 
+#include "arguments.h"
 #include "console.h"
 
 #include "kestrow/name_table.h"
@@ -20,7 +21,9 @@ const QCommandLineOption kOutput({"o", "output"},
 // which takes the name only once everything is written.
 void SaveWhole(const QString& path, const std::string& text) {
     QSaveFile file(path);
-    const auto fail = [&] { throw RomError(LocalPath(path), file.errorString().toStdString()); };
+    const auto fail = [&] {
+        throw RomError(ArgumentBytes(path), file.errorString().toStdString());
+    };
     if (!file.open(QIODevice::WriteOnly))
         fail();
     if (file.write(text.data(), static_cast<qint64>(text.size())) !=
@@ -39,7 +42,7 @@ ExportYamlCommand::ExportYamlCommand()
               {kOutput}, "export-yaml takes one ROM") {}
 
 int ExportYamlCommand::execute(const QCommandLineParser& parser) {
-    const NameTable table = ReadNameTable(LocalPath(parser.positionalArguments().at(0)));
+    const NameTable table = ReadNameTable(ArgumentBytes(parser.positionalArguments().at(0)));
     const std::string yaml = NamesToYaml(table.fields);
     const QString output = parser.value(kOutput);
     if (output.isEmpty() || output == "-")

@@ -1,5 +1,6 @@
 #include "import_command.h"
 
+#include "arguments.h"
 #include "hero_names.h"
 #include "name_warnings.h"
 #include "strict_option.h"
@@ -17,7 +18,7 @@ ImportCommand::ImportCommand()
 
 int ImportCommand::execute(const QCommandLineParser& parser) {
     const QStringList args = parser.positionalArguments();
-    const std::string file = LocalPath(args.at(1));
+    const std::string file = ArgumentBytes(args.at(1));
     Names names;
     try {
         names = ParseNamesJson(ReadWholeFile(file));
@@ -25,7 +26,7 @@ int ImportCommand::execute(const QCommandLineParser& parser) {
         throw RomError(file, std::string("not a names file: ") + e.what());
     }
     HeroNameRule heroes(parser.isSet(StrictOption()));
-    UpdateNameTable(LocalPath(args.at(0)), [&](const NameTable& current) {
+    UpdateNameTable(ArgumentBytes(args.at(0)), [&](const NameTable& current) {
         const Fields wanted = PlanNames(current, names);
         heroes.Check(current.fields, wanted, &names);
         return wanted;

@@ -1,5 +1,6 @@
 #include "import_yaml_command.h"
 
+#include "arguments.h"
 #include "hero_names.h"
 #include "strict_option.h"
 #include "whole_file.h"
@@ -17,7 +18,7 @@ ImportYamlCommand::ImportYamlCommand()
 
 int ImportYamlCommand::execute(const QCommandLineParser& parser) {
     const QStringList args = parser.positionalArguments();
-    const std::string file = LocalPath(args.at(1));
+    const std::string file = ArgumentBytes(args.at(1));
     Fields fields;
     try {
         fields = ParseNamesYaml(ReadWholeFile(file));
@@ -25,7 +26,7 @@ int ImportYamlCommand::execute(const QCommandLineParser& parser) {
         throw RomError(file, e.what());
     }
     HeroNameRule heroes(parser.isSet(StrictOption()));
-    UpdateNameTable(LocalPath(args.at(0)), [&](const NameTable& current) {
+    UpdateNameTable(ArgumentBytes(args.at(0)), [&](const NameTable& current) {
         heroes.Check(current.fields, fields);
         return fields;
     });

@@ -1,5 +1,6 @@
 #include "list_command.h"
 
+#include "arguments.h"
 #include "console.h"
 
 #include "kestrow/name_table.h"
@@ -37,7 +38,7 @@ ListCommand::ListCommand()
               {kJson}, "list takes one ROM") {}
 
 int ListCommand::execute(const QCommandLineParser& parser) {
-    const std::string path = LocalPath(parser.positionalArguments().at(0));
+    const std::string path = ArgumentBytes(parser.positionalArguments().at(0));
     const NameTable table = ReadNameTable(path);
     if (parser.isSet(kJson)) {
         Console::Out(NamesToJson(table.layout.headered, table.names) + "\n");

@@ -1,6 +1,7 @@
 // kestrow-cli: lists and edits the 49 preset names of an EarthBound ROM image
 // from the command line, with the same rules as the Kestrow window.
 
+#include "arguments.h"
 #include "command.h"
 #include "console.h"
 #include "export_yaml_command.h"
@@ -128,10 +129,7 @@ int Run(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
     Console::GuardStandardStreams();
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const int status = Run(arguments);
+    const int status = Run(TakeArguments(argc, argv));
     if (!Console::Finish())
         return kExitError;
     return status;

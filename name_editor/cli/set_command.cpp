@@ -1,5 +1,6 @@
 #include "set_command.h"
 
+#include "arguments.h"
 #include "hero_names.h"
 #include "name_warnings.h"
 #include "strict_option.h"
@@ -31,9 +32,9 @@ SetCommand::SetCommand()
 int SetCommand::execute(const QCommandLineParser& parser) {
     const QStringList args = parser.positionalArguments();
     const int field = ParseField(args.at(1).toStdString());
-    const std::string name = args.at(2).toStdString();
+    const std::string name = ArgumentBytes(args.at(2));
     HeroNameRule heroes(parser.isSet(StrictOption()));
-    UpdateNameTable(LocalPath(args.at(0)), [&](const NameTable& current) {
+    UpdateNameTable(ArgumentBytes(args.at(0)), [&](const NameTable& current) {
         Names names = current.names;
         names[field - 1] = name;
         const Fields wanted = PlanNames(current, names);

@@ -37,23 +37,26 @@ std::string Text(const Bytes& bytes) {
 
 class CliTest : public ::testing::Test {
 protected:
-    // Where the program's standard output goes: a file the test reads, a
-    // full device, or nowhere (the descriptor closed).
+    // Where the program's standard output or error goes: a file the test
+    // reads, a full device, or nowhere (the descriptor closed).
     enum class Stdout { File, Full, Closed };
 
-    Result Run(const std::vector<std::string>& args, Stdout to = Stdout::File) {
+    Result Run(const std::vector<std::string>& args, Stdout to = Stdout::File,
+               Stdout errorsTo = Stdout::File) {
         const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (to == Stdout::Closed)
-            posix_spawn_file_actions_addclose(&actions, 1);
-        else
-            posix_spawn_file_actions_addopen(&actions, 1,
-                                             to == Stdout::Full ? "/dev/full" : out.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        const auto direct = [&](int fd, Stdout where, const std::string& file) {
+            if (where == Stdout::Closed)
+                posix_spawn_file_actions_addclose(&actions, fd);
+            else
+                posix_spawn_file_actions_addopen(&actions, fd,
+                                                 where == Stdout::Full ? "/dev/full" : file.c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        };
+        direct(1, to, out);
+        direct(2, errorsTo, err);
         std::vector<std::string> all = {g_cli};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -311,6 +314,26 @@ TEST_F(CliTest, LostOutputExitsWithStatusTwo) {
         }
     }
     EXPECT_TRUE(ReadAll(rom) == before);
+
+    // A warning that cannot be written fails the run as well.
+    for (const Stdout to : {Stdout::Full, Stdout::Closed})
+        EXPECT_EQ(Run({"set", rom, "3", "Ho-oh"}, Stdout::File, to).status, 2);
+    EXPECT_EQ(Run({"set", rom, "3", "Jeff"}, Stdout::File, Stdout::Full).status, 0);
+}
+
+// Paths and names reach the files and the table as the bytes given, UTF-8
+// or not.
+TEST_F(CliTest, ArgumentsKeepTheirBytes) {
+    const std::string rom = MakeRom("r\xE9.sfc");
+    Result r = Run({"set", rom, "3",
+                    "A\xFF"
+                    "B"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("written as 0x00: \"\xEF\xBF\xBD\""), std::string::npos) << r.err;
+    EXPECT_EQ(Slice(ReadAll(rom), kPlainTable + 12, 6), (Bytes{0x71, 0x00, 0x72, 0, 0, 0}));
+    r = Run({"list", rom});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("ROM: " + rom + "\n", 0), 0u);
 }
 
 // The heroes' fields (1 to 28) hold five bytes in the game: a longer name is
