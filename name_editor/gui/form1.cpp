@@ -246,7 +246,15 @@ void Form1::Romy_Click() {
     // Text44 to Text49 are filled, and a keyword that ends the program stops
     // the load there.
     for (int k = 1; k <= kFieldCount; ++k) {
-        textBox(k)->setText(QString::fromStdString(table.names[k - 1]));
+        QLineEdit* box = textBox(k);
+        const QString name = QString::fromStdString(table.names[k - 1]);
+        // QLineEdit reports no change when the text stays the same, but every
+        // load of Text43 is checked for keywords: loading a keyword that the
+        // box already holds sets it off again.
+        const bool same = box->text() == name;
+        box->setText(name);
+        if (box == Text43 && same)
+            Text43_Change();
         if (ended_)
             return;
     }
