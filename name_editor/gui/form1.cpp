@@ -1,14 +1,14 @@
 #include "form1.h"
 
 #include "design.h"
-#include "form2.h"
+#include "program_end.h"
 #include "prompter.h"
+#include "rom_picker.h"
 
 #include <kestrow/ascii_control.h>
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
@@ -115,12 +115,8 @@ QString FileErrorText(const QString& what, const std::string& path, const std::s
 
 } // namespace
 
-Form1::Form1(Prompter& prompter, QWidget* parent) : QMainWindow(parent), prompter_(prompter) {
-    picker_ = [this](QWidget* owner) {
-        Form2 picker(prompter_, owner);
-        picker.exec();
-    };
-    end_ = [] { QCoreApplication::exit(0); };
+Form1::Form1(Prompter& prompter, RomPicker& picker, ProgramEnd& end, QWidget* parent)
+    : QMainWindow(parent), prompter_(prompter), picker_(picker), end_(end) {
     createWidgets();
     connectWidgets();
 }
@@ -231,7 +227,7 @@ void Form1::connectWidgets() {
 }
 
 void Form1::Romy_Click() {
-    picker_(this);
+    picker_.pick(this);
     NameTable table;
     try {
         table = ReadNameTable(ASCIIControl::RomPath);
@@ -299,8 +295,7 @@ void Form1::writeNames() {
 
 void Form1::endProgram() {
     ended_ = true;
-    if (end_)
-        end_();
+    end_.endNow();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "form2.h"
 #include "rom_images.h"
+#include "rom_picker.h"
 #include "scripted_prompter.h"
 
 #include <kestrow/ascii_control.h>
@@ -397,9 +398,10 @@ private slots:
         QDir::setCurrent(folder);
 
         ScriptedPrompter prompter;
-        Form1 form(prompter);
+        DialogRomPicker picker(prompter);
         int ends = 0;
-        form.setEndHook([&] { ++ends; });
+        CountingEnd end(ends);
+        Form1 form(prompter, picker, end);
         form.show();
         QString seenPath;
         bool modal = false;
