@@ -1,15 +1,15 @@
 #include "form1.h"
 
 #include "design.h"
-#include "form2.h"
+#include "program_end.h"
 #include "prompter.h"
+#include "rom_picker.h"
 
 #include <kestrow/ascii_control.h>
 #include <kestrow/name_table.h>
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
@@ -116,12 +116,8 @@ QString FileErrorText(const QString& what, const std::string& path, const std::s
 
 } // namespace
 
-Form1::Form1(Prompter& prompter, QWidget* parent) : QMainWindow(parent), prompter_(prompter) {
-    picker_ = [this](QWidget* owner) {
-        Form2 picker(prompter_, owner);
-        picker.exec();
-    };
-    end_ = [] { QCoreApplication::exit(0); };
+Form1::Form1(Prompter& prompter, RomPicker& picker, ProgramEnd& end, QWidget* parent)
+    : QMainWindow(parent), prompter_(prompter), picker_(picker), end_(end) {
     createWidgets();
     connectWidgets();
 }
@@ -232,7 +228,7 @@ void Form1::connectWidgets() {
 }
 
 void Form1::Romy_Click() {
-    picker_(this);
+    picker_.pick(this);
     NameTable table;
     try {
         table = ReadNameTable(ASCIIControl::RomPath);
@@ -247,7 +243,15 @@ void Form1::Romy_Click() {
     // Text44 to Text49 are filled, and a keyword that ends the program stops
     // the load there.
     for (int k = 1; k <= kFieldCount; ++k) {
-        textBox(k)->setText(QString::fromStdString(table.names[k - 1]));
+        QLineEdit* box = textBox(k);
+        const QString name = QString::fromStdString(table.names[k - 1]);
+        // QLineEdit reports no change when the text stays the same, but every
+        // load of Text43 is checked for keywords: loading a keyword that the
+        // box already holds sets it off again.
+        const bool same = box->text() == name;
+        box->setText(name);
+        if (box == Text43 && same)
+            Text43_Change();
         if (ended_)
             return;
     }
@@ -292,8 +296,7 @@ void Form1::writeNames() {
 
 void Form1::endProgram() {
     ended_ = true;
-    if (end_)
-        end_();
+    end_.endNow();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

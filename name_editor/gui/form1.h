@@ -3,7 +3,6 @@
 #include <QMainWindow>
 
 #include <array>
-#include <functional>
 
 class QAction;
 class QCloseEvent;
@@ -15,7 +14,9 @@ class QPushButton;
 
 namespace kestrow::gui {
 
+class ProgramEnd;
 class Prompter;
+class RomPicker;
 
 // The name editor's window: 49 six-character boxes for the "Don't Care" names,
 // Load ROM, Save ROM / Apply Changes and Exit. The first Favorite Thing box,
@@ -29,16 +30,10 @@ class Form1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Shows the Open ROM picker modally; it sets ASCIIControl::RomPath when
-    // the user confirms. Replaceable so tests need not drive the real picker.
-    using PickerHook = std::function<void(QWidget* parent)>;
-    // Ends the program at once. Replaceable so tests can watch it happen.
-    using EndHook = std::function<void()>;
-
-    explicit Form1(Prompter& prompter, QWidget* parent = nullptr);
-
-    void setPicker(PickerHook picker) { picker_ = std::move(picker); }
-    void setEndHook(EndHook end) { end_ = std::move(end); }
+    // The prompter shows every message, the picker lets the user choose the
+    // file for Load ROM, and `end` ends the program (Exit, the close box, a
+    // keyword). All three must outlive the window.
+    Form1(Prompter& prompter, RomPicker& picker, ProgramEnd& end, QWidget* parent = nullptr);
 
     // Box k, k = 1 to 49.
     QLineEdit* textBox(int k) const { return texts_.at(k - 1); }
@@ -61,8 +56,8 @@ private:
     void hiddenBazz();
 
     Prompter& prompter_;
-    PickerHook picker_;
-    EndHook end_;
+    RomPicker& picker_;
+    ProgramEnd& end_;
     bool ended_ = false;
     std::array<QLineEdit*, 49> texts_{};
 

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStorageInfo>
@@ -82,16 +81,6 @@ FolderList::FolderList(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
-void FolderList::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (currentItem() && onOpen)
-            onOpen(currentItem());
-        event->accept();
-        return;
-    }
-    QTreeWidget::keyPressEvent(event);
-}
-
 FileList::FileList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
@@ -147,10 +136,7 @@ void Form2::createWidgets() {
 void Form2::connectWidgets() {
     connect(Drive1, &QComboBox::currentIndexChanged, this, &Form2::Drive1_Change);
     connect(Dir1, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { Dir1->onOpen(item); });
-    Dir1->onOpen = [this](QTreeWidgetItem* item) {
-        setPath(item->data(0, Qt::UserRole).toString());
-    };
+            [this](QTreeWidgetItem* item) { setPath(item->data(0, Qt::UserRole).toString()); });
     connect(File1, &QListWidget::itemDoubleClicked, this, &Form2::File1_DblClick);
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
 }

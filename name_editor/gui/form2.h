@@ -4,8 +4,6 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include <functional>
-
 class QComboBox;
 class QPushButton;
 
@@ -15,14 +13,11 @@ class Prompter;
 
 // The folder list: the chain of folders from the root down to the open
 // folder, then the open folder's subfolders. A click only highlights a
-// folder; a double-click or Enter opens it.
+// folder and a double-click opens it. Enter is left to the window, which
+// clicks its default button, as it does from the other lists.
 class FolderList : public QTreeWidget {
 public:
     explicit FolderList(QWidget* parent = nullptr);
-    std::function<void(QTreeWidgetItem*)> onOpen;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The file list. It starts with no file selected and stays so when it

@@ -1,14 +1,19 @@
 #include "form1.h"
+#include "program_end.h"
 #include "prompter.h"
+#include "rom_picker.h"
 
 #include <QApplication>
 #include <QIcon>
 
+// Builds the services the windows use and hands them in.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/kestrow.png")));
     kestrow::gui::MessageBoxPrompter prompter;
-    kestrow::gui::Form1 window(prompter);
+    kestrow::gui::DialogRomPicker picker(prompter);
+    kestrow::gui::ApplicationExit exit;
+    kestrow::gui::Form1 window(prompter, picker, exit);
     window.show();
     return app.exec();
 }

@@ -1,8 +1,8 @@
 #!/bin/bash
-# Starts the real zumbrel in an X server (run under xvfb-run), pastes a
-# script into the text box, presses Enter, copies the result back out and
-# compares it with zumbrel-cli's output for the same text; then Esc has to
-# end the process.
+# Starts the real zumbrel in an X server (run under xvfb-run) with a window
+# manager (openbox), pastes a script into the text box, presses Enter, copies
+# the result back out and compares it with zumbrel-cli's output for the same
+# text; then Esc has to end the process.
 #
 #   zumbrel_e2e.sh <zumbrel> <zumbrel-cli>
 set -u
@@ -17,23 +17,44 @@ fail() {
         echo "--- zumbrel's output" >&2
         cat "$work/app.log" >&2
     fi
+    if [ -s "${work:-}/openbox.log" ]; then
+        echo "--- openbox's output" >&2
+        cat "$work/openbox.log" >&2
+    fi
     exit 1
 }
 
-for tool in xdotool xclip; do
+for tool in openbox xdotool xclip; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY (run under xvfb-run -a)"
 
 work=$(mktemp -d)
 pid=
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null
+wm=
+stop() { # ends the process $1 started by this script and waits for it
+    if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+        kill "$1" 2>/dev/null
+        wait "$1" 2>/dev/null
     fi
+}
+cleanup() {
+    stop "$pid"
+    stop "$wm"
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The window manager activates the new window and moves the focus as on a
+# desktop. --startup runs once openbox manages the screen.
+openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
+wm=$!
+for _ in $(seq 1 100); do
+    [ -e "$work/wm-ready" ] && break
+    kill -0 "$wm" 2>/dev/null || fail "openbox ended at start"
+    sleep 0.1
+done
+[ -e "$work/wm-ready" ] || fail "openbox did not start"
 
 printf '%s' "@The end.[03 00]
 @Well... in the house, I don't know what's up with that meteor.[13 02]
@@ -89,3 +110,5 @@ status=$?
 pid=
 [ "$status" -eq 0 ] || fail "zumbrel ended with status $status"
 echo "Esc ended zumbrel"
+stop "$wm"
+wm=

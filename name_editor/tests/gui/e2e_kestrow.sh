@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# End-to-end check of the real kestrow under Xvfb, driven by real key presses:
-# Alt+F, L, pick the image in the Open ROM picker, Enter; type a new first
-# name; Enter (Apply Changes); check the bytes in the file; Esc ends it.
+# End-to-end check of the real kestrow under Xvfb with a window manager
+# (openbox), driven by real key presses: Alt+F, L, pick the image in the Open
+# ROM picker's file list, Enter; type a new first name; Enter (Apply
+# Changes); check the bytes in the file; load again, this time pressing Enter
+# with the focus in the picker's folder list; Esc ends it.
 set -euo pipefail
 
 kestrow="${1:?usage: e2e_kestrow.sh path/to/kestrow}"
 
 if [[ -z "${KESTROW_E2E_DISPLAY:-}" ]]; then
-    for tool in xvfb-run xdotool xclip python3; do
+    for tool in xvfb-run openbox xdotool xclip python3; do
         command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed"; exit 77; }
     done
     exec xvfb-run -a -s "-screen 0 1024x768x24" env KESTROW_E2E_DISPLAY=1 "$0" "$@"
@@ -19,10 +21,16 @@ unset XDG_SESSION_TYPE WAYLAND_DISPLAY
 
 work="$(mktemp -d)"
 pid=""
-cleanup() {
-    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
+wm=""
+stop() { # ends the process $1 started by this script and waits for it
+    if [[ -n "$1" ]] && kill -0 "$1" 2>/dev/null; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
     fi
+}
+cleanup() {
+    stop "$pid"
+    stop "$wm"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,8 +39,22 @@ fail() {
     echo "FAIL: $*" >&2
     echo "--- kestrow output ---" >&2
     cat "$work/kestrow.log" >&2 || true
+    echo "--- openbox output ---" >&2
+    cat "$work/openbox.log" >&2 || true
     exit 1
 }
+
+# The window manager gives focus and activation as on a desktop: a new
+# window is activated, and closing the modal picker hands the activation back
+# to the editor. --startup runs once openbox manages the screen.
+openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
+wm=$!
+for _ in $(seq 100); do
+    [[ -e "$work/wm-ready" ]] && break
+    kill -0 "$wm" 2>/dev/null || fail "openbox ended at start"
+    sleep 0.1
+done
+[[ -e "$work/wm-ready" ]] || fail "openbox did not start"
 
 # A generated unheadered image: sparse, the title at 0xFFC0, "Ness" in
 # field 1 and a field 2 holding a byte without a character.
@@ -64,27 +86,56 @@ visible_windows() { # how many windows of the program are shown
     xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l
 }
 
+wait_active() { # window id; waits up to 10 s for the window manager to activate it
+    for _ in $(seq 50); do
+        [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]] && return 0
+        sleep 0.2
+    done
+    fail "window $1 (\"$2\") was not activated"
+}
+
+open_picker() { # File > Load ROM by its access keys; sets $picker
+    local before
+    before="$(visible_windows)"
+    xdotool key --clearmodifiers alt+f
+    for _ in $(seq 50); do
+        (($(visible_windows) > before)) && break
+        sleep 0.2
+    done
+    (($(visible_windows) > before)) || fail "Alt+F opened no menu"
+    xdotool key l
+    picker="$(find_window "Open ROM")"
+    wait_active "$picker" "Open ROM"
+}
+
+wait_picker_closed() { # and the editor active again, its focus where it was
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name '^Open ROM$' >/dev/null 2>&1 || break
+        sleep 0.2
+    done
+    xdotool search --onlyvisible --name '^Open ROM$' >/dev/null 2>&1 && fail "the picker did not close after $1"
+    wait_active "$main" Kestrow
+    sleep 0.3
+}
+
+text1() { # the text of the focused box, Text1, through the clipboard
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    timeout 5 xclip -o -selection clipboard 2>/dev/null || true
+}
+
+# A subfolder, for the picker's folder list to highlight.
+mkdir "$work/saves"
+
 (cd "$work" && exec "$kestrow") >"$work/kestrow.log" 2>&1 &
 pid=$!
 
 main="$(find_window Kestrow)"
-xdotool mousemove --sync --window "$main" 480 230 click 1
-sleep 0.5
+wait_active "$main" Kestrow
 
-# File > Load ROM by its access keys.
-before="$(visible_windows)"
-xdotool key --clearmodifiers alt+f
-for _ in $(seq 50); do
-    (($(visible_windows) > before)) && break
-    sleep 0.2
-done
-(($(visible_windows) > before)) || fail "Alt+F opened no menu"
-xdotool key l
-picker="$(find_window "Open ROM")"
-xdotool mousemove --sync --window "$picker" 200 180 click 1
-sleep 0.5
-# Focus starts in the drive list: Tab to the folder list, Tab to the file
-# list, Down picks its first (only) file, Enter confirms.
+# First load: focus starts in the drive list; Tab to the folder list, Tab to
+# the file list, Down picks its first (only) file, Enter confirms.
+open_picker
 xdotool key Tab
 sleep 0.2
 xdotool key Tab
@@ -92,21 +143,10 @@ sleep 0.2
 xdotool key Down
 sleep 0.2
 xdotool key Return
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Open ROM$' >/dev/null 2>&1 || break
-    sleep 0.2
-done
-xdotool search --onlyvisible --name '^Open ROM$' >/dev/null 2>&1 && fail "the picker did not close"
-sleep 0.5
-# With no window manager nothing hands the activation back to the editor:
-# click its empty corner (this moves no focus inside the window).
-xdotool mousemove --sync --window "$main" 480 230 click 1
-sleep 0.5
+wait_picker_closed "Enter in the file list"
 
 # The focus is back in Text1, which now holds the loaded name.
-xdotool key ctrl+a ctrl+c
-sleep 0.3
-loaded="$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)"
+loaded="$(text1)"
 [[ "$loaded" == "Ness  " ]] || fail "Text1 holds \"$loaded\" after loading, expected \"Ness  \""
 
 xdotool key ctrl+a
@@ -129,6 +169,27 @@ start = 0x15F4CF
 sys.exit(0 if len(new) == len(old) and new[:start] == old[:start] and new[start + 6:] == old[start + 6:] else 1)
 PY
 
+# Second load, confirmed from the folder list: pick the file, Shift+Tab back
+# to the folder list, highlight the subfolder, Enter. Enter there clicks
+# Open, so the file of the open folder is loaded and no folder is opened.
+xdotool key ctrl+a
+xdotool type --delay 50 "Jeff"
+open_picker
+xdotool key Tab
+sleep 0.2
+xdotool key Tab
+sleep 0.2
+xdotool key Down
+sleep 0.2
+xdotool key shift+Tab
+sleep 0.2
+xdotool key Down
+sleep 0.2
+xdotool key Return
+wait_picker_closed "Enter in the folder list"
+loaded="$(text1)"
+[[ "$loaded" == "Paula " ]] || fail "Text1 holds \"$loaded\" after the second load, expected \"Paula \""
+
 # Esc ends the program.
 xdotool key Escape
 for _ in $(seq 50); do
@@ -140,4 +201,6 @@ status=0
 wait "$pid" || status=$?
 pid=""
 [[ "$status" == 0 ]] || fail "kestrow ended with status $status"
-echo "PASS: loaded, edited, applied and quit through the real window"
+stop "$wm"
+wm=""
+echo "PASS: loaded, edited, applied, loaded again from the folder list and quit through the real window"

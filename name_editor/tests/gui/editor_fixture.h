@@ -1,6 +1,8 @@
 #pragma once
 
 #include "form1.h"
+#include "program_end.h"
+#include "rom_picker.h"
 #include "scripted_prompter.h"
 
 #include <kestrow/ascii_control.h>
@@ -11,21 +13,40 @@
 
 namespace kestrow::gui::testing {
 
-// The editor window with a scripted prompter, an end hook that only counts,
-// and a picker that sets RomPath to `pick` (a null `pick` leaves it alone).
+// A picker that "chooses" `path` at once: sets RomPath to it, or leaves
+// RomPath alone while `path` is null.
+class FixedPicker final : public RomPicker {
+public:
+    explicit FixedPicker(const QString& path) : path_(path) {}
+    void pick(QWidget*) override {
+        if (!path_.isNull())
+            kestrow::ASCIIControl::RomPath = path_.toStdString();
+    }
+
+private:
+    const QString& path_;
+};
+
+// An end of the program that only counts.
+class CountingEnd final : public ProgramEnd {
+public:
+    explicit CountingEnd(int& count) : count_(count) {}
+    void endNow() override { ++count_; }
+
+private:
+    int& count_;
+};
+
+// The editor window with a scripted prompter, an end that only counts, and a
+// picker that sets RomPath to `pick` (a null `pick` leaves it alone).
 struct Editor {
     ScriptedPrompter prompter;
-    Form1 form{prompter};
     int ends = 0;
     QString pick;
+    FixedPicker picker{pick};
+    CountingEnd end{ends};
+    Form1 form{prompter, picker, end};
 
-    Editor() {
-        form.setEndHook([this] { ++ends; });
-        form.setPicker([this](QWidget*) {
-            if (!pick.isNull())
-                kestrow::ASCIIControl::RomPath = pick.toStdString();
-        });
-    }
     template <typename T> T* child(const QString& name) { return form.findChild<T*>(name); }
     QLineEdit* box(int k) { return child<QLineEdit>(QStringLiteral("Text%1").arg(k)); }
     void showActive() {

@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 #include "form1.h"
 #include "form2.h"
+#include "rom_picker.h"
 #include "scripted_prompter.h"
 #include "test_images.h"
 
@@ -398,9 +399,10 @@ private slots:
         QDir::setCurrent(folder);
 
         ScriptedPrompter prompter;
-        Form1 form(prompter);
+        DialogRomPicker picker(prompter);
         int ends = 0;
-        form.setEndHook([&] { ++ends; });
+        CountingEnd end(ends);
+        Form1 form(prompter, picker, end);
         form.show();
         QString seenPath;
         bool modal = false;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -29,6 +30,14 @@ QStringList Items(QListWidget* list) {
     for (int i = 0; i < list->count(); ++i)
         names << list->item(i)->text();
     return names;
+}
+
+// A double-click as the mouse makes it: a click, then the second press,
+// which the view gets as a double-click.
+void DoubleClick(QTreeWidget* tree, QTreeWidgetItem* item) {
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
 }
 
 QTreeWidgetItem* FolderItem(QTreeWidget* tree, const QString& path) {
@@ -211,13 +220,9 @@ private slots:
         QCOMPARE(p.form.path(), fixture.root + "/sub");
         QCOMPARE(Items(p.files()), QStringList{"inside.sfc"});
         QVERIFY(FolderItem(p.folders(), fixture.root + "/sub/inner"));
-
-        // Enter on a highlighted folder opens it and does not confirm.
-        p.folders()->setFocus();
-        p.folders()->setCurrentItem(FolderItem(p.folders(), fixture.root));
-        QTest::keyClick(p.folders(), Qt::Key_Return);
+        // A double-click on a folder of the chain above opens that one.
+        DoubleClick(p.folders(), FolderItem(p.folders(), fixture.root));
         QCOMPARE(p.form.path(), fixture.root);
-        QVERIFY(p.form.isVisible());
 
         // A double-click on a file confirms it at once.
         QListWidgetItem* file = p.files()->findItems("c.Fic", Qt::MatchExactly).first();
@@ -228,6 +233,45 @@ private slots:
         QVERIFY(!p.form.isVisible());
         QCOMPARE(kestrow::ASCIIControl::RomPath, (fixture.root + "/c.Fic").toStdString());
         QCOMPARE(QDir::currentPath(), fixture.root);
+    }
+
+    // Enter with the focus in the folder list clicks Open, as from the other
+    // lists: it confirms the open folder and the selected file, whichever
+    // folder is highlighted, and opens no folder.
+    void enterInTheFolderListClicksOpen_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("file"); // empty: nothing selected
+        QTest::newRow("Return, a file selected") << int(Qt::Key_Return) << "c.Fic";
+        QTest::newRow("keypad Enter, a file selected") << int(Qt::Key_Enter) << "Z.smc";
+        QTest::newRow("Return, no file") << int(Qt::Key_Return) << "";
+    }
+
+    void enterInTheFolderListClicksOpen() {
+        QFETCH(int, key);
+        QFETCH(QString, file);
+        PickerFixture fixture;
+        Picker p;
+        p.form.show();
+        p.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.form));
+        if (!file.isEmpty())
+            p.files()->findItems(file, Qt::MatchExactly).first()->setSelected(true);
+        QTest::keyClick(p.drives(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), p.folders());
+        // Highlight the subfolder "sub" with the arrow keys.
+        QTreeWidgetItem* sub = FolderItem(p.folders(), fixture.root + "/sub");
+        while (p.folders()->currentItem() != sub) {
+            QTreeWidgetItem* before = p.folders()->currentItem();
+            QTest::keyClick(p.folders(), Qt::Key_Down);
+            QVERIFY(p.folders()->currentItem() != before);
+        }
+        QSignalSpy clicks(p.open(), &QPushButton::clicked);
+        QTest::keyClick(p.folders(), Qt::Key(key));
+        QCOMPARE(clicks.size(), 1);
+        QVERIFY(!p.form.isVisible());
+        QCOMPARE(p.form.result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(kestrow::ASCIIControl::RomPath), fixture.root + "/" + file);
+        QCOMPARE(p.form.path(), fixture.root);
     }
 
     void driveListMovesTheFolderList() {
@@ -250,8 +294,7 @@ private slots:
         p.form.show();
         QTreeWidgetItem* sub = FolderItem(p.folders(), fixture.root + "/sub");
         QVERIFY(QDir(fixture.root + "/sub").removeRecursively());
-        p.folders()->setCurrentItem(sub);
-        QTest::keyClick(p.folders(), Qt::Key_Return);
+        DoubleClick(p.folders(), sub);
         QCOMPARE(p.prompter.boxes.size(), 1);
         QCOMPARE(p.prompter.boxes[0].title, QStringLiteral("Kestrow"));
         QCOMPARE(p.prompter.boxes[0].icon, MessageIcon::Critical);

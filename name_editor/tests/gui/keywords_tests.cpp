@@ -310,6 +310,33 @@ private slots:
         QCOMPARE(FileBytes(rom), original);
     }
 
+    // Every load checks the box, also when the text it sets is the text the
+    // box already holds.
+    void sameKeywordLoadedAgainActsAgain() {
+        QTemporaryDir dir;
+        const QString rom = dir.filePath(QStringLiteral("yelk.smc"));
+        QVERIFY(MakeImage(rom, false));
+        QVERIFY(PutField(rom, false, 43, QByteArray::fromHex("89959c9bffff"))); // "Yelk"
+        KeywordEditor e;
+        e.pick = rom;
+        const QString yelk = QStringLiteral("I love Quorra with all my heart forever.");
+        e.child<QAction>("Romy")->trigger();
+        QCOMPARE(e.prompter.boxes.size(), 1);
+        e.child<QAction>("Romy")->trigger();
+        QCOMPARE(e.prompter.boxes.size(), 2);
+        QCOMPARE(e.prompter.boxes[1].text, yelk);
+        QCOMPARE(e.box(43)->text(), QStringLiteral("Yelk"));
+
+        // Typed first, then loaded: once for the typing, once for the load.
+        KeywordEditor typed;
+        typed.pick = rom;
+        QTest::keyClicks(typed.box(43), QStringLiteral("Yelk"));
+        QCOMPARE(typed.prompter.boxes.size(), 1);
+        typed.child<QAction>("Romy")->trigger();
+        QCOMPARE(typed.prompter.boxes.size(), 2);
+        QCOMPARE(typed.prompter.boxes[1].text, yelk);
+    }
+
     void bazzReadDuringLoadDeletesAndStops() {
         QTemporaryDir dir;
         const QString rom = dir.filePath(QStringLiteral("bazz.sfc"));
