@@ -13,7 +13,7 @@ fail() {
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
+"${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
 deb="$work/zumbrel-kestrow_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb") among: $(ls "$work")"
 

@@ -14,7 +14,7 @@ fail() {
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null
+DESTDIR="$work/stage" "${CMAKE:-cmake}" --install "$build" --prefix /usr >/dev/null
 usr="$work/stage/usr"
 
 while read -r f; do
