@@ -32,8 +32,24 @@ if [ "$gui" = 1 ]; then
         grep -q "<release version=\"$version\"" "$metainfo" ||
             fail "$metainfo names no release $version"
     done
-    # Metadata, menu entries and icons as one installed whole.
+    # Metadata and menu entries as one installed whole.
     appstreamcli validate-tree --no-net "$usr" || fail "appstreamcli validate-tree failed"
+    # Each menu entry starts an installed program and shows a theme icon.
+    for entry in "$usr"/share/applications/*.desktop; do
+        exec_line="$(sed -n 's/^Exec=//p' "$entry")"
+        icon="$(sed -n 's/^Icon=//p' "$entry")"
+        [ -x "$usr/bin/${exec_line%% *}" ] || fail "$entry starts '$exec_line', not installed"
+        for size in 32 48 64 128; do
+            [ -f "$usr/share/icons/hicolor/${size}x$size/apps/$icon.png" ] ||
+                fail "$entry shows icon $icon, not installed at $size pixels"
+        done
+    done
+    # The installed window programs start and keep running until stopped.
+    for program in zumbrel kestrow; do
+        status=0
+        QT_QPA_PLATFORM=offscreen timeout 3 "$usr/bin/$program" >/dev/null 2>&1 || status=$?
+        [ "$status" = 124 ] || fail "installed $program ended with status $status at start"
+    done
 fi
 
 # The installed programs, run from the staging folder.
