@@ -5,6 +5,7 @@
 # Usage: check_deb.sh BUILD_DIR SOURCE_DIR VERSION GUI   (GUI: 1 with the windows)
 set -euo pipefail
 build=$1 source_dir=$2 version=$3 gui=$4
+# shellcheck source=packaging/expected_files.sh
 source "$source_dir/packaging/expected_files.sh"
 fail() {
     echo "check_deb: $*" >&2

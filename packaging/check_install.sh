@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1 version=$2 gui=$3
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=packaging/expected_files.sh
 source "$here/expected_files.sh"
 fail() {
     echo "check_install: $*" >&2

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the install checks: expected_files GUI prints, one a line and
 # relative to the prefix, the files an install must hold; GUI is 1 when the
 # window programs are built.
