@@ -53,11 +53,12 @@ if [ "$gui" = 1 ]; then
     done
 fi
 
-# The installed programs, run from the staging folder.
+# The installed programs, run from the staging folder. Outputs are taken
+# whole before they are searched, so no program meets a closed pipe.
 for program in zumbrel-cli kestrow-cli; do
-    first="$("$usr/bin/$program" --version | head -n 1)"
-    [[ "$first" == *"$version"* ]] || fail "$program --version says '$first', not $version"
-    zcat "$usr/share/man/man1/$program.1.gz" | grep -qF "$version" ||
+    said="$("$usr/bin/$program" --version)"
+    [[ "${said%%$'\n'*}" == *"$version"* ]] || fail "$program --version says '$said', not $version"
+    [[ "$(zcat "$usr/share/man/man1/$program.1.gz")" == *"$version"* ]] ||
         fail "the manual page of $program does not come from its --version"
 done
 
@@ -72,7 +73,7 @@ grep -qF '[15 ' "$work/packed.txt" || fail "zumbrel-cli replaced no phrase: $(ca
 rom="$work/game.sfc"
 truncate -s 1536K "$rom"
 "$usr/bin/kestrow-cli" set "$rom" 8 Poochy >/dev/null
-"$usr/bin/kestrow-cli" list --json "$rom" | grep -qF '"Poochy"' ||
+[[ "$("$usr/bin/kestrow-cli" list --json "$rom")" == *'"Poochy"'* ]] ||
     fail "kestrow-cli does not read back the name it wrote"
 [ "$(stat -c %s "$rom")" = $((1536 * 1024)) ] || fail "kestrow-cli changed the size of $rom"
 echo "check_install: all files in place, installed programs work"
