@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, then configures and builds
-# the programs and their tests in build/ (and, with --sanitize, a second tree
-# in build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer).
+# the programs and their tests in build/ (RelWithDebInfo). With --sanitize a
+# second tree in build-asan/ uses AddressSanitizer and
+# UndefinedBehaviorSanitizer; with --release a third tree in build-release/ is
+# an optimised Release build, the kind a package is made from. Every tree
+# treats compiler warnings as errors.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitize=0
+release=0
 for arg in "$@"; do
     case "$arg" in
     --sanitize) sanitize=1 ;;
-    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+    --release) release=1 ;;
+    *) echo "usage: $0 [--sanitize] [--release]" >&2; exit 2 ;;
     esac
 done
 
@@ -20,6 +25,7 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-liberation xvfb xauth openbox xdotool xclip python3
     libyaml-cpp-dev python3-yaml
+    help2man imagemagick file dpkg-dev desktop-file-utils appstream lintian
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -37,9 +43,16 @@ if ((${#missing[@]})); then
 fi
 
 jobs="$(nproc)"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$root/build" -j "$jobs"
+configure_and_build() { # folder, then extra cmake arguments
+    local dir="$root/$1"
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja -DZK_WERROR=ON "$@"
+    cmake --build "$dir" -j "$jobs"
+}
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if ((sanitize)); then
-    cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON
-    cmake --build "$root/build-asan" -j "$jobs"
+    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON
+fi
+if ((release)); then
+    configure_and_build build-release -DCMAKE_BUILD_TYPE=Release
 fi

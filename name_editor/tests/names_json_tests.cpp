@@ -11,7 +11,7 @@ namespace {
 Names Sample() {
     Names names;
     for (int k = 0; k < kFieldCount; ++k)
-        names[k] = "N" + std::to_string(k + 1);
+        names[k] = 'N' + std::to_string(k + 1);
     return names;
 }
 
