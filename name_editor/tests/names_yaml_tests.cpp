@@ -207,7 +207,7 @@ TEST(NamesYaml, WritesEachByteAsCoilSnakeText) {
 TEST(NamesYaml, WritesTheGroupsAndKeysInTableOrder) {
     Fields fields{};
     for (int k = 0; k < 49; ++k)
-        fields[k] = T("N" + std::to_string(k + 1));
+        fields[k] = T('N' + std::to_string(k + 1));
     const std::string yaml = NamesToYaml(fields);
     std::string expected;
     for (int g = 0; g < 7; ++g) {

@@ -80,7 +80,9 @@ int LineOf(const YAML::Mark& mark) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
 }
 
 // yaml-cpp 0.7 takes a quoted scalar that is still open at the end of a
