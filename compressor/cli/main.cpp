@@ -2,6 +2,8 @@
 // it again, from files or standard input to standard output or a file.
 
 #include "zumbrel/engine.h"
+#include "zumbrel/expand.h"
+#include "zumbrel/game_bytes.h"
 
 #include <cerrno>
 #include <cstdio>
