@@ -1,5 +1,7 @@
 #include "descriptor_io.h"
 
+#include "large_buffer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@ bool ReadAll(int fd, std::string& text) {
             static_cast<std::size_t>(std::max<off_t>(info.st_size - std::max<off_t>(at, 0), 0)) + 1;
     }
     std::size_t used = text.size();
+    ReserveLarge(text, used + room);
     text.resize(used + room);
     while (true) {
         if (used == text.size()) {

@@ -3,6 +3,7 @@
 
 #include "descriptor_io.h"
 #include "file_writer.h"
+#include "large_buffer.h"
 #include "options.h"
 
 #include "zumbrel/engine.h"
@@ -109,7 +110,15 @@ int Process(const Options& options) {
         }
     }
     const std::size_t before = options.stats ? zumbrel::GameByteCount(text) : 0;
-    const std::string result = options.expand ? zumbrel::Expand(text) : zumbrel::Compress(text);
+    std::string result;
+    if (options.expand) {
+        result = zumbrel::Expand(text);
+    } else {
+        // Room for the longest possible result: memory that stays unwritten
+        // is never taken, and the result is never moved while it grows.
+        zumbrel::cli::ReserveLarge(result, zumbrel::CompressedSizeBound(text.size()));
+        zumbrel::CompressInto(text, result);
+    }
     // The input is not needed any more; its memory goes back before the write.
     std::string().swap(text);
 

@@ -139,9 +139,6 @@ Automaton::Automaton() {
             throw std::logic_error("dictionary code is not seven characters long");
         }
         std::memcpy(&code8[e], dictionary[e].code.data(), 7);
-        for (std::size_t earlier = 0; earlier < e && !shadowed[e]; ++earlier) {
-            shadowed[e] = phrase.find(dictionary[earlier].phrase) != std::string_view::npos;
-        }
         for (const char c : phrase) {
             auto& cls = byteClass[static_cast<unsigned char>(c)];
             if (cls == 0) {
@@ -153,70 +150,102 @@ Automaton::Automaton() {
         throw std::logic_error("too many distinct characters in the dictionary");
     }
 
-    // Trie of the phrases that can match at all.
-    struct Node {
-        std::array<std::int32_t, kClassCount> child;
-        std::int32_t fail = 0;
-        std::vector<std::uint16_t> out;
-    };
-    std::vector<Node> nodes(1);
-    nodes[0].child.fill(-1);
-    for (std::size_t e = 0; e < kDictionarySize; ++e) {
-        if (shadowed[e]) {
-            continue;
-        }
-        std::int32_t s = 0;
-        for (const char c : dictionary[e].phrase) {
-            const unsigned cls = byteClass[static_cast<unsigned char>(c)];
-            if (nodes[s].child[cls] < 0) {
-                nodes[s].child[cls] = static_cast<std::int32_t>(nodes.size());
-                nodes.emplace_back();
-                nodes.back().child.fill(-1);
-            }
-            s = nodes[s].child[cls];
-        }
-        nodes[s].out.push_back(static_cast<std::uint16_t>(e));
+    // The trie of all phrases, built straight into the transition table: a
+    // trie edge never leads back to the root, so 0 means "no edge" until the
+    // breadth-first pass below fills in the other transitions. Its size is
+    // the number of distinct prefixes, counted on the sorted phrases.
+    std::vector<std::string_view> sorted;
+    for (const DictionaryEntry& entry : dictionary) {
+        sorted.push_back(entry.phrase);
     }
-
-    // Breadth-first: failure links, full output lists, dense transitions.
-    std::vector<std::array<std::int32_t, kClassCount>> go(nodes.size());
-    std::vector<std::int32_t> order{0};
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::int32_t s = order[k];
-        for (unsigned cls = 0; cls < kClassCount; ++cls) {
-            const std::int32_t child = nodes[s].child[cls];
-            if (cls == 0) {
-                go[s][cls] = 0;
-            } else if (child >= 0) {
-                go[s][cls] = child;
-                nodes[child].fail = s == 0 ? 0 : go[nodes[s].fail][cls];
-                const auto& inherited = nodes[nodes[child].fail].out;
-                nodes[child].out.insert(nodes[child].out.end(), inherited.begin(), inherited.end());
-                order.push_back(child);
-            } else {
-                go[s][cls] = s == 0 ? 0 : go[nodes[s].fail][cls];
-            }
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t states = 1;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        std::size_t common = 0;
+        if (k > 0) {
+            const auto [mine, theirs] = std::mismatch(sorted[k].begin(), sorted[k].end(),
+                                                      sorted[k - 1].begin(), sorted[k - 1].end());
+            common = static_cast<std::size_t>(mine - sorted[k].begin());
         }
+        states += sorted[k].size() - common;
     }
-
-    if (nodes.size() > kStateMask + 1) {
+    if (states > kStateMask + 1) {
         throw std::logic_error("automaton too large");
     }
-    next.assign(nodes.size() << kClassBits, 0);
-    outCount.assign(nodes.size(), 0);
-    outValue.assign(nodes.size() * kOutSlots, 0);
-    for (std::size_t s = 0; s < nodes.size(); ++s) {
-        for (unsigned cls = 0; cls < kClassCount; ++cls) {
-            next[(s << kClassBits) | cls] = static_cast<std::uint16_t>(go[s][cls]);
+    next.assign(states << kClassBits, 0);
+    outCount.assign(states, 0);
+    outValue.assign(states * kOutSlots, 0);
+
+    // The first entry whose phrase ends at each state, if any.
+    constexpr std::uint16_t kNone = 0xFFFF;
+    std::vector<std::uint16_t> firstEntry(states, kNone);
+    std::uint16_t used = 1;
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        std::uint32_t state = 0;
+        for (const char c : dictionary[e].phrase) {
+            std::uint16_t& edge =
+                next[(state << kClassBits) | byteClass[static_cast<unsigned char>(c)]];
+            if (edge == 0) {
+                edge = used++;
+            }
+            state = edge;
         }
-        if (nodes[s].out.size() > kOutSlots) {
-            throw std::logic_error("too many phrases end at one state");
+        firstEntry[state] = std::min(firstEntry[state], static_cast<std::uint16_t>(e));
+    }
+
+    // An entry is shadowed when a walk of the trie from any position of its
+    // phrase passes the end of an earlier entry's phrase.
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        const std::string_view phrase = dictionary[e].phrase;
+        for (std::size_t from = 0; from < phrase.size() && !shadowed[e]; ++from) {
+            std::uint32_t state = 0;
+            for (std::size_t i = from; i < phrase.size() && !shadowed[e]; ++i) {
+                state =
+                    next[(state << kClassBits) | byteClass[static_cast<unsigned char>(phrase[i])]];
+                if (state == 0) {
+                    break;
+                }
+                shadowed[e] = firstEntry[state] < e;
+            }
         }
-        outCount[s] = static_cast<std::uint8_t>(nodes[s].out.size());
-        for (std::size_t k = 0; k < nodes[s].out.size(); ++k) {
-            const std::uint16_t e = nodes[s].out[k];
-            outValue[s * kOutSlots + k] =
+        if (!shadowed[e]) {
+            std::uint32_t state = 0;
+            for (const char c : phrase) {
+                state = next[(state << kClassBits) | byteClass[static_cast<unsigned char>(c)]];
+            }
+            outValue[state * kOutSlots] =
                 static_cast<std::int32_t>(e) - static_cast<std::int32_t>(length[e] << kEntryBits);
+            outCount[state] = 1;
+        }
+    }
+
+    // Breadth-first: failure links, full output lists, dense transitions. A
+    // state's failure target is shallower, so it is complete when needed.
+    // Shadowed phrases stay in the trie as states without output.
+    std::vector<std::uint16_t> fail(states, 0);
+    std::vector<std::uint16_t> order{0};
+    order.reserve(states);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::uint32_t s = order[k];
+        for (unsigned cls = 1; cls < kClassCount; ++cls) {
+            std::uint16_t& edge = next[(s << kClassBits) | cls];
+            const std::uint16_t fallback =
+                s == 0 ? 0 : next[(static_cast<std::uint32_t>(fail[s]) << kClassBits) | cls];
+            if (edge == 0) {
+                edge = fallback;
+                continue;
+            }
+            const std::uint16_t child = edge;
+            fail[child] = fallback;
+            const std::size_t own = outCount[child];
+            const std::size_t inherited = outCount[fallback];
+            if (own + inherited > kOutSlots) {
+                throw std::logic_error("too many phrases end at one state");
+            }
+            std::copy_n(outValue.begin() + fallback * kOutSlots, inherited,
+                        outValue.begin() + child * kOutSlots + own);
+            outCount[child] = static_cast<std::uint8_t>(own + inherited);
+            order.push_back(child);
         }
     }
 }
@@ -486,11 +515,16 @@ bool IsShadowed(std::size_t entry) {
 }
 
 std::string CompressChunked(std::string_view text, std::size_t chunk) {
+    std::string out;
+    CompressChunkedInto(text, chunk, out);
+    return out;
+}
+
+void CompressChunkedInto(std::string_view text, std::size_t chunk, std::string& out) {
     const Automaton& ac = Automaton::Instance();
     chunk = std::clamp<std::size_t>(chunk, 1, kMaxWindow - kLookahead);
     const std::size_t n = text.size();
 
-    std::string out;
     Workspace workspace(std::min(n, chunk + kLookahead));
 
     const auto isBreak = [&](std::size_t i) {
@@ -528,21 +562,32 @@ std::string CompressChunked(std::string_view text, std::size_t chunk) {
             }
         }
         const bool firstWindow = a == 0;
+        const std::size_t before = out.size();
         a = workspace.Process(ac, text, a, b, w, out);
         if (firstWindow && a < n) {
             // Room for the whole result, estimated from the first window's
             // growth, so that the result is rarely moved while it grows.
-            const double growth = static_cast<double>(out.size()) / static_cast<double>(a);
-            out.reserve(static_cast<std::size_t>(static_cast<double>(n) * growth * 1.05) + 64);
+            const double growth = static_cast<double>(out.size() - before) / static_cast<double>(a);
+            out.reserve(before + static_cast<std::size_t>(static_cast<double>(n) * growth * 1.05) +
+                        64);
         }
     }
-    return out;
 }
 
 } // namespace detail
 
 std::string Compress(std::string_view text) {
     return detail::CompressChunked(text, detail::kDefaultChunk);
+}
+
+void CompressInto(std::string_view text, std::string& out) {
+    detail::CompressChunkedInto(text, detail::kDefaultChunk, out);
+}
+
+std::size_t CompressedSizeBound(std::size_t size) {
+    // Every code stands for at least kMinPhraseLength bytes.
+    constexpr std::size_t kCodeLength = 7;
+    return size / kMinPhraseLength * kCodeLength + size % kMinPhraseLength;
 }
 
 } // namespace zumbrel

@@ -17,4 +17,11 @@ std::string CompressReference(std::string_view text);
 // exactly that of CompressReference, for any bytes.
 std::string Compress(std::string_view text);
 
+// Compress(), appended to `out`. For a caller that provides the result's
+// memory: room that `out` already has is used as it is.
+void CompressInto(std::string_view text, std::string& out);
+
+// The longest that the result of compressing `size` bytes can be.
+std::size_t CompressedSizeBound(std::size_t size);
+
 } // namespace zumbrel
