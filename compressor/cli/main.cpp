@@ -68,7 +68,7 @@ void HoldClosedStandardDescriptors() {
 }
 
 // Reads one input ("-" is standard input) and appends it.
-bool ReadInput(const std::string& name, std::string& text) {
+bool ReadInput(const std::string& name, zumbrel::cli::LargeBuffer& text) {
     if (name == "-") {
         if (!zumbrel::cli::ReadAll(STDIN_FILENO, text)) {
             Error(std::string("cannot read standard input: ") + std::strerror(errno));
@@ -103,24 +103,28 @@ std::string Percent(std::size_t before, std::size_t after) {
 }
 
 int Process(const Options& options) {
-    std::string text;
+    zumbrel::cli::LargeBuffer text;
     for (const std::string& input : options.inputs) {
         if (!ReadInput(input, text)) {
             return kFailure;
         }
     }
-    const std::size_t before = options.stats ? zumbrel::GameByteCount(text) : 0;
-    std::string result;
+    const std::size_t before = options.stats ? zumbrel::GameByteCount(text.view()) : 0;
+    std::string expanded;
+    zumbrel::cli::LargeBuffer compressed;
+    std::string_view result;
     if (options.expand) {
-        result = zumbrel::Expand(text);
+        expanded = zumbrel::Expand(text.view());
+        result = expanded;
     } else {
         // Room for the longest possible result: memory that stays unwritten
         // is never taken, and the result is never moved while it grows.
-        zumbrel::cli::ReserveLarge(result, zumbrel::CompressedSizeBound(text.size()));
-        zumbrel::CompressInto(text, result);
+        compressed = zumbrel::cli::LargeBuffer(zumbrel::CompressRoom(text.size()));
+        compressed.resize(zumbrel::CompressTo(text.view(), compressed.data()));
+        result = compressed.view();
     }
     // The input is not needed any more; its memory goes back before the write.
-    std::string().swap(text);
+    text = zumbrel::cli::LargeBuffer();
 
     zumbrel::cli::FileWriter writer(options.output.value_or("-"));
     if (!writer.Write(result)) {

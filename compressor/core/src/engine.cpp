@@ -70,6 +70,9 @@ constexpr unsigned kEntryBits = 10;
 // Each phrase is at least this long, so that an accepted span has room for
 // its length and its entry in the coverage map.
 constexpr std::size_t kMinPhraseLength = 3;
+constexpr std::size_t kCodeLength = 7;
+// How far past the end of what it keeps the emitting may write.
+constexpr std::size_t kOverwrite = 16;
 constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
 // A scan record holds a state of the automaton in its low bits and a
 // position in the window above them.
@@ -135,7 +138,7 @@ Automaton::Automaton() {
         bytes[1] = static_cast<unsigned char>(0x80 | (e & 0x7F));
         bytes[2] = static_cast<unsigned char>(0x80 | (e >> 7));
         std::memcpy(&maskLead[e], bytes.data(), 8);
-        if (dictionary[e].code.size() != 7) {
+        if (dictionary[e].code.size() != kCodeLength) {
             throw std::logic_error("dictionary code is not seven characters long");
         }
         std::memcpy(&code8[e], dictionary[e].code.data(), 7);
@@ -359,14 +362,20 @@ void ScanLanes(const Automaton& ac, const unsigned char* bytes, std::array<Lane,
 class Workspace {
 public:
     explicit Workspace(std::size_t windowCapacity)
-        : hits_(windowCapacity + kLanes), covered_(windowCapacity + detail::kMaxPhraseLength),
-          emitted_(windowCapacity / 3 * 7 + 64 + 8) {}
+        : hits_(windowCapacity + kLanes), covered_(windowCapacity + detail::kMaxPhraseLength) {}
 
-    // Decides every occurrence inside text[a, w) and appends the text from a
-    // up to the first position at or after b that no accepted span covers.
-    // Returns that position.
+    // The most that Process() writes for one window, with the bytes it
+    // writes past what it keeps.
+    static std::size_t OutputRoom(std::size_t windowCapacity) {
+        return windowCapacity / kMinPhraseLength * kCodeLength + kMinPhraseLength + kOverwrite;
+    }
+
+    // Decides every occurrence inside text[a, w) and writes the result for
+    // the text from a up to the first position at or after b that no
+    // accepted span covers to `dest`, which it advances. Returns that
+    // position.
     std::size_t Process(const Automaton& ac, std::string_view text, std::size_t a, std::size_t b,
-                        std::size_t w, std::string& out);
+                        std::size_t w, char*& dest);
 
 private:
     // Records of the scan; occurrences and their sorted starts, which grow
@@ -375,12 +384,11 @@ private:
     std::vector<std::uint32_t> occurrences_;
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint8_t> covered_;
-    std::vector<char> emitted_;
     std::array<std::uint32_t, kDictionarySize> bucketEnd_{};
 };
 
 std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::size_t a,
-                               std::size_t b, std::size_t w, std::string& out) {
+                               std::size_t b, std::size_t w, char*& dest) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + a;
     const std::size_t span = w - a;
 
@@ -478,8 +486,6 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     // predict, a code is written there either way and kept only for a span
     // (the buffer has room behind its end).
     const char* source = text.data() + a;
-    char* const first = emitted_.data();
-    char* dest = first;
     std::size_t p = 0;
     const std::size_t commit = b - a;
     while (p + 8 <= commit) {
@@ -502,7 +508,6 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
             p += covered[p];
         }
     }
-    out.append(first, static_cast<std::size_t>(dest - first));
     return a + p;
 }
 
@@ -514,19 +519,19 @@ bool IsShadowed(std::size_t entry) {
     return Automaton::Instance().shadowed.at(entry);
 }
 
-std::string CompressChunked(std::string_view text, std::size_t chunk) {
-    std::string out;
-    CompressChunkedInto(text, chunk, out);
-    return out;
+} // namespace detail
+
+namespace {
+
+std::size_t WindowCapacity(std::size_t size, std::size_t chunk) {
+    return std::min(size, chunk + detail::kLookahead);
 }
 
-void CompressChunkedInto(std::string_view text, std::size_t chunk, std::string& out) {
-    const Automaton& ac = Automaton::Instance();
-    chunk = std::clamp<std::size_t>(chunk, 1, kMaxWindow - kLookahead);
+// Cuts the text into windows and hands each to process(a, b, w), which
+// returns where the next one starts.
+template <typename Process>
+void ForEachWindow(const Automaton& ac, std::string_view text, std::size_t chunk, Process process) {
     const std::size_t n = text.size();
-
-    Workspace workspace(std::min(n, chunk + kLookahead));
-
     const auto isBreak = [&](std::size_t i) {
         return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
     };
@@ -546,7 +551,7 @@ void CompressChunkedInto(std::string_view text, std::size_t chunk, std::string& 
             if (q > lowest) {
                 b = w = q;
             } else {
-                const std::size_t far = std::min(n, limit + kLookahead);
+                const std::size_t far = std::min(n, limit + detail::kLookahead);
                 q = limit;
                 while (q < far && !isBreak(q)) {
                     ++q;
@@ -561,17 +566,50 @@ void CompressChunkedInto(std::string_view text, std::size_t chunk, std::string& 
                 }
             }
         }
-        const bool firstWindow = a == 0;
-        const std::size_t before = out.size();
-        a = workspace.Process(ac, text, a, b, w, out);
-        if (firstWindow && a < n) {
+        a = process(a, b, w);
+    }
+}
+
+std::size_t ClampChunk(std::size_t chunk) {
+    return std::clamp<std::size_t>(chunk, 1, kMaxWindow - detail::kLookahead);
+}
+
+} // namespace
+
+namespace detail {
+
+std::string CompressChunked(std::string_view text, std::size_t chunk) {
+    const Automaton& ac = Automaton::Instance();
+    chunk = ClampChunk(chunk);
+    const std::size_t capacity = WindowCapacity(text.size(), chunk);
+    Workspace workspace(capacity);
+    std::vector<char> emitted(Workspace::OutputRoom(capacity));
+    std::string out;
+    ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
+        char* dest = emitted.data();
+        const std::size_t next = workspace.Process(ac, text, a, b, w, dest);
+        out.append(emitted.data(), static_cast<std::size_t>(dest - emitted.data()));
+        if (a == 0 && next < text.size()) {
             // Room for the whole result, estimated from the first window's
             // growth, so that the result is rarely moved while it grows.
-            const double growth = static_cast<double>(out.size() - before) / static_cast<double>(a);
-            out.reserve(before + static_cast<std::size_t>(static_cast<double>(n) * growth * 1.05) +
+            const double growth = static_cast<double>(out.size()) / static_cast<double>(next);
+            out.reserve(static_cast<std::size_t>(static_cast<double>(text.size()) * growth * 1.05) +
                         64);
         }
-    }
+        return next;
+    });
+    return out;
+}
+
+std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* out) {
+    const Automaton& ac = Automaton::Instance();
+    chunk = ClampChunk(chunk);
+    Workspace workspace(WindowCapacity(text.size(), chunk));
+    char* dest = out;
+    ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
+        return workspace.Process(ac, text, a, b, w, dest);
+    });
+    return static_cast<std::size_t>(dest - out);
 }
 
 } // namespace detail
@@ -580,14 +618,13 @@ std::string Compress(std::string_view text) {
     return detail::CompressChunked(text, detail::kDefaultChunk);
 }
 
-void CompressInto(std::string_view text, std::string& out) {
-    detail::CompressChunkedInto(text, detail::kDefaultChunk, out);
+std::size_t CompressTo(std::string_view text, char* out) {
+    return detail::CompressChunkedTo(text, detail::kDefaultChunk, out);
 }
 
-std::size_t CompressedSizeBound(std::size_t size) {
+std::size_t CompressRoom(std::size_t size) {
     // Every code stands for at least kMinPhraseLength bytes.
-    constexpr std::size_t kCodeLength = 7;
-    return size / kMinPhraseLength * kCodeLength + size % kMinPhraseLength;
+    return size / kMinPhraseLength * kCodeLength + size % kMinPhraseLength + kOverwrite;
 }
 
 } // namespace zumbrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,12 @@ std::string CompressReference(std::string_view text);
 // exactly that of CompressReference, for any bytes.
 std::string Compress(std::string_view text);
 
-// Compress(), appended to `out`. For a caller that provides the result's
-// memory: room that `out` already has is used as it is.
-void CompressInto(std::string_view text, std::string& out);
+// Compress() into memory that the caller provides, which must hold
+// CompressRoom(text.size()) bytes. Returns the length of the result.
+std::size_t CompressTo(std::string_view text, char* out);
 
-// The longest that the result of compressing `size` bytes can be.
-std::size_t CompressedSizeBound(std::size_t size);
+// The room that CompressTo() needs for `size` bytes of text: the longest
+// possible result and a few bytes that it writes past the result's end.
+std::size_t CompressRoom(std::size_t size);
 
 } // namespace zumbrel
