@@ -102,6 +102,9 @@ public:
     // ending at byte i. Unused slots hold 0; the scan writes all slots of a
     // state and keeps outCount[s] of them, without a branch.
     std::vector<std::uint8_t> outCount;
+    // States are numbered so that those where phrases end come last, from
+    // this one on: the scan tells them by number, without a lookup.
+    std::uint32_t firstOutputState = 0;
     std::vector<std::int32_t> outValue;
 
     std::array<std::uint8_t, kDictionarySize> length{};
@@ -251,6 +254,36 @@ Automaton::Automaton() {
             order.push_back(child);
         }
     }
+
+    // Renumber: states without output first (the root stays 0), then the
+    // others.
+    std::vector<std::uint16_t> renamed(states);
+    std::uint16_t number = 0;
+    for (const bool withOutput : {false, true}) {
+        if (withOutput) {
+            firstOutputState = number;
+        }
+        for (std::size_t state = 0; state < states; ++state) {
+            if ((outCount[state] != 0) == withOutput) {
+                renamed[state] = number++;
+            }
+        }
+    }
+    std::vector<std::uint16_t> oldNext = std::move(next);
+    std::vector<std::uint8_t> oldCount = std::move(outCount);
+    std::vector<std::int32_t> oldValue = std::move(outValue);
+    next.assign(states << kClassBits, 0);
+    outCount.assign(states, 0);
+    outValue.assign(states * kOutSlots, 0);
+    for (std::size_t state = 0; state < states; ++state) {
+        const std::size_t to = renamed[state];
+        for (unsigned cls = 0; cls < kClassCount; ++cls) {
+            next[(to << kClassBits) | cls] = renamed[oldNext[(state << kClassBits) | cls]];
+        }
+        outCount[to] = oldCount[state];
+        std::copy_n(oldValue.begin() + state * kOutSlots, kOutSlots,
+                    outValue.begin() + to * kOutSlots);
+    }
 }
 
 // The number of zero bytes at the front of eight bytes of the coverage map,
@@ -286,7 +319,7 @@ inline void Step(const Automaton& ac, std::uint32_t& state, unsigned char byte, 
                  std::uint32_t* hits, std::size_t& found) {
     state = ac.next[(state << kClassBits) | ac.byteClass[byte]];
     hits[found] = (i << kStateBits) | state;
-    found += ac.outCount[state] != 0 ? 1 : 0;
+    found += state >= ac.firstOutputState ? 1 : 0;
 }
 
 // Turns the records of a scan into occurrences, each packed as
