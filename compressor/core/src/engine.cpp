@@ -99,13 +99,13 @@ public:
     // Per state, the phrases that end there: outCount[s] of them, each as
     // outValue[s * kOutSlots + k] = entry - (length << kEntryBits), so that
     // ((i + 1) << kEntryBits) + value packs (start, entry) of an occurrence
-    // ending at byte i. Unused slots hold 0; the scan writes all slots of a
-    // state and keeps outCount[s] of them, without a branch.
+    // ending at byte i. Unused slots hold 0; Occurrences() writes all slots
+    // of a state and keeps outCount[s] of them, without a branch.
     std::vector<std::uint8_t> outCount;
+    std::vector<std::int32_t> outValue;
     // States are numbered so that those where phrases end come last, from
     // this one on: the scan tells them by number, without a lookup.
     std::uint32_t firstOutputState = 0;
-    std::vector<std::int32_t> outValue;
 
     std::array<std::uint8_t, kDictionarySize> length{};
     std::array<bool, kDictionarySize> shadowed{};
