@@ -71,6 +71,9 @@ constexpr unsigned kEntryBits = 10;
 // its length and its entry in the coverage map.
 constexpr std::size_t kMinPhraseLength = 3;
 constexpr std::size_t kCodeLength = 7;
+// The second and third byte of an accepted span in the coverage map for
+// entry 0, read as a little-endian number.
+constexpr std::size_t kMarkBase = 0x8080;
 // How far past the end of what it keeps the emitting may write.
 constexpr std::size_t kOverwrite = 16;
 constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
@@ -118,6 +121,9 @@ public:
     std::array<std::uint64_t, kDictionarySize> maskLead{};
     // Per entry: its seven-character code and a zero byte.
     std::array<std::uint64_t, kDictionarySize> code8{};
+    // The codes by the second and third byte of an accepted span in the
+    // coverage map (see MarkAt), which spares taking the entry apart.
+    std::vector<std::uint64_t> codeByMark;
 
 private:
     Automaton();
@@ -145,6 +151,11 @@ Automaton::Automaton() {
             throw std::logic_error("dictionary code is not seven characters long");
         }
         std::memcpy(&code8[e], dictionary[e].code.data(), 7);
+        const std::size_t mark = (0x80 | (e & 0x7F)) | (0x80 | (e >> 7)) << 8;
+        if (codeByMark.size() <= mark - kMarkBase) {
+            codeByMark.resize(mark - kMarkBase + 1);
+        }
+        codeByMark[mark - kMarkBase] = code8[e];
         for (const char c : phrase) {
             auto& cls = byteClass[static_cast<unsigned char>(c)];
             if (cls == 0) {
@@ -310,6 +321,11 @@ std::size_t ByteOf(std::uint64_t word, std::size_t k) {
 // from its second and third byte.
 std::size_t EntryAt(const std::uint8_t* at) {
     return static_cast<std::size_t>(at[1] & 0x7F) | static_cast<std::size_t>(at[2] & 0x7F) << 7;
+}
+
+// The same bytes as an index of Automaton::codeByMark.
+std::size_t MarkAt(const std::uint8_t* at) {
+    return (static_cast<std::size_t>(at[1]) | static_cast<std::size_t>(at[2]) << 8) - kMarkBase;
 }
 
 // One step of the automaton at byte i of a stream. Where phrases end, the
@@ -527,8 +543,8 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         std::memcpy(dest, source + p, 8);
         const std::size_t free = FreeBytes(word);
         const std::size_t length = ByteOf(word, free);
-        const std::size_t entry = length != 0 ? EntryAt(covered + p + free) : 0;
-        std::memcpy(dest + free, &ac.code8[entry], 8);
+        const std::size_t mark = length != 0 ? MarkAt(covered + p + free) : 0;
+        std::memcpy(dest + free, &ac.codeByMark[mark], 8);
         dest += free + (length != 0 ? 7 : 0);
         p += free + length;
     }
