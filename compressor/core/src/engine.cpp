@@ -67,8 +67,24 @@ namespace {
 constexpr unsigned kClassBits = 6;
 constexpr unsigned kClassCount = 1u << kClassBits;
 constexpr unsigned kEntryBits = 10;
+// Each phrase is at least this long, so that an accepted span has room for
+// its length and its entry in the coverage map.
+constexpr std::size_t kMinPhraseLength = 3;
+constexpr std::size_t kCodeLength = 7;
+// The second and third byte of an accepted span in the coverage map for
+// entry 0, read as a little-endian number.
+constexpr std::size_t kMarkBase = 0x8080;
+// How far past the end of what it keeps the emitting may write.
+constexpr std::size_t kOverwrite = 16;
 constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
+// A scan record holds a state of the automaton in its low bits and a
+// position in the window above them.
+constexpr unsigned kStateBits = 12;
+constexpr std::uint32_t kStateMask = (1u << kStateBits) - 1;
+constexpr std::size_t kMaxWindow = std::size_t{1} << (32 - kStateBits);
+static_assert(detail::kDefaultChunk + detail::kLookahead <= kMaxWindow);
 static_assert(kDictionarySize <= kEntryMask + 1);
+static_assert(kDictionarySize <= 1u << 14);
 // The most phrases that end at one state of the automaton.
 constexpr std::size_t kOutSlots = 4;
 
@@ -86,18 +102,28 @@ public:
     // Per state, the phrases that end there: outCount[s] of them, each as
     // outValue[s * kOutSlots + k] = entry - (length << kEntryBits), so that
     // ((i + 1) << kEntryBits) + value packs (start, entry) of an occurrence
-    // ending at byte i. Unused slots hold 0; the scan writes all slots of a
-    // state and keeps outCount[s] of them, without a branch.
+    // ending at byte i. Unused slots hold 0; Occurrences() writes all slots
+    // of a state and keeps outCount[s] of them, without a branch.
     std::vector<std::uint8_t> outCount;
     std::vector<std::int32_t> outValue;
+    // States are numbered so that those where phrases end come last, from
+    // this one on: the scan tells them by number, without a lookup.
+    std::uint32_t firstOutputState = 0;
 
     std::array<std::uint8_t, kDictionarySize> length{};
     std::array<bool, kDictionarySize> shadowed{};
     // Per entry: which of the 16 bytes from an occurrence's start it covers.
     std::array<std::uint64_t, kDictionarySize> maskLow{};
     std::array<std::uint64_t, kDictionarySize> maskHigh{};
+    // maskLow as an accepted span marks the coverage map: its first byte
+    // holds the span's length, the next two the entry (see EntryAt), the
+    // others 0xFF. Every covered byte is thus non-zero.
+    std::array<std::uint64_t, kDictionarySize> maskLead{};
     // Per entry: its seven-character code and a zero byte.
     std::array<std::uint64_t, kDictionarySize> code8{};
+    // The codes by the second and third byte of an accepted span in the
+    // coverage map (see MarkAt), which spares taking the entry apart.
+    std::vector<std::uint64_t> codeByMark;
 
 private:
     Automaton();
@@ -109,7 +135,7 @@ Automaton::Automaton() {
     unsigned classes = 1;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
         const std::string_view phrase = dictionary[e].phrase;
-        if (phrase.empty() || phrase.size() > detail::kMaxPhraseLength) {
+        if (phrase.size() < kMinPhraseLength || phrase.size() > detail::kMaxPhraseLength) {
             throw std::logic_error("dictionary phrase length out of range");
         }
         length[e] = static_cast<std::uint8_t>(phrase.size());
@@ -117,13 +143,19 @@ Automaton::Automaton() {
         std::fill_n(bytes.begin(), phrase.size(), 0xFF);
         std::memcpy(&maskLow[e], bytes.data(), 8);
         std::memcpy(&maskHigh[e], bytes.data() + 8, 8);
-        if (dictionary[e].code.size() != 7) {
+        bytes[0] = length[e];
+        bytes[1] = static_cast<unsigned char>(0x80 | (e & 0x7F));
+        bytes[2] = static_cast<unsigned char>(0x80 | (e >> 7));
+        std::memcpy(&maskLead[e], bytes.data(), 8);
+        if (dictionary[e].code.size() != kCodeLength) {
             throw std::logic_error("dictionary code is not seven characters long");
         }
         std::memcpy(&code8[e], dictionary[e].code.data(), 7);
-        for (std::size_t earlier = 0; earlier < e && !shadowed[e]; ++earlier) {
-            shadowed[e] = phrase.find(dictionary[earlier].phrase) != std::string_view::npos;
+        const std::size_t mark = (0x80 | (e & 0x7F)) | (0x80 | (e >> 7)) << 8;
+        if (codeByMark.size() <= mark - kMarkBase) {
+            codeByMark.resize(mark - kMarkBase + 1);
         }
+        codeByMark[mark - kMarkBase] = code8[e];
         for (const char c : phrase) {
             auto& cls = byteClass[static_cast<unsigned char>(c)];
             if (cls == 0) {
@@ -135,192 +167,339 @@ Automaton::Automaton() {
         throw std::logic_error("too many distinct characters in the dictionary");
     }
 
-    // Trie of the phrases that can match at all.
-    struct Node {
-        std::array<std::int32_t, kClassCount> child;
-        std::int32_t fail = 0;
-        std::vector<std::uint16_t> out;
-    };
-    std::vector<Node> nodes(1);
-    nodes[0].child.fill(-1);
-    for (std::size_t e = 0; e < kDictionarySize; ++e) {
-        if (shadowed[e]) {
-            continue;
-        }
-        std::int32_t s = 0;
-        for (const char c : dictionary[e].phrase) {
-            const unsigned cls = byteClass[static_cast<unsigned char>(c)];
-            if (nodes[s].child[cls] < 0) {
-                nodes[s].child[cls] = static_cast<std::int32_t>(nodes.size());
-                nodes.emplace_back();
-                nodes.back().child.fill(-1);
-            }
-            s = nodes[s].child[cls];
-        }
-        nodes[s].out.push_back(static_cast<std::uint16_t>(e));
+    // The trie of all phrases, built straight into the transition table: a
+    // trie edge never leads back to the root, so 0 means "no edge" until the
+    // breadth-first pass below fills in the other transitions. Its size is
+    // the number of distinct prefixes, counted on the sorted phrases.
+    std::vector<std::string_view> sorted;
+    for (const DictionaryEntry& entry : dictionary) {
+        sorted.push_back(entry.phrase);
     }
-
-    // Breadth-first: failure links, full output lists, dense transitions.
-    std::vector<std::array<std::int32_t, kClassCount>> go(nodes.size());
-    std::vector<std::int32_t> order{0};
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::int32_t s = order[k];
-        for (unsigned cls = 0; cls < kClassCount; ++cls) {
-            const std::int32_t child = nodes[s].child[cls];
-            if (cls == 0) {
-                go[s][cls] = 0;
-            } else if (child >= 0) {
-                go[s][cls] = child;
-                nodes[child].fail = s == 0 ? 0 : go[nodes[s].fail][cls];
-                const auto& inherited = nodes[nodes[child].fail].out;
-                nodes[child].out.insert(nodes[child].out.end(), inherited.begin(), inherited.end());
-                order.push_back(child);
-            } else {
-                go[s][cls] = s == 0 ? 0 : go[nodes[s].fail][cls];
-            }
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t states = 1;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        std::size_t common = 0;
+        if (k > 0) {
+            const auto [mine, theirs] = std::mismatch(sorted[k].begin(), sorted[k].end(),
+                                                      sorted[k - 1].begin(), sorted[k - 1].end());
+            common = static_cast<std::size_t>(mine - sorted[k].begin());
         }
+        states += sorted[k].size() - common;
     }
-
-    if (nodes.size() > 0xFFFF) {
+    if (states > kStateMask + 1) {
         throw std::logic_error("automaton too large");
     }
-    next.assign(nodes.size() << kClassBits, 0);
-    outCount.assign(nodes.size(), 0);
-    outValue.assign(nodes.size() * kOutSlots, 0);
-    for (std::size_t s = 0; s < nodes.size(); ++s) {
-        for (unsigned cls = 0; cls < kClassCount; ++cls) {
-            next[(s << kClassBits) | cls] = static_cast<std::uint16_t>(go[s][cls]);
+    next.assign(states << kClassBits, 0);
+    outCount.assign(states, 0);
+    outValue.assign(states * kOutSlots, 0);
+
+    // The first entry whose phrase ends at each state, if any.
+    constexpr std::uint16_t kNone = 0xFFFF;
+    std::vector<std::uint16_t> firstEntry(states, kNone);
+    std::uint16_t used = 1;
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        std::uint32_t state = 0;
+        for (const char c : dictionary[e].phrase) {
+            std::uint16_t& edge =
+                next[(state << kClassBits) | byteClass[static_cast<unsigned char>(c)]];
+            if (edge == 0) {
+                edge = used++;
+            }
+            state = edge;
         }
-        if (nodes[s].out.size() > kOutSlots) {
-            throw std::logic_error("too many phrases end at one state");
+        firstEntry[state] = std::min(firstEntry[state], static_cast<std::uint16_t>(e));
+    }
+
+    // An entry is shadowed when a walk of the trie from any position of its
+    // phrase passes the end of an earlier entry's phrase.
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        const std::string_view phrase = dictionary[e].phrase;
+        for (std::size_t from = 0; from < phrase.size() && !shadowed[e]; ++from) {
+            std::uint32_t state = 0;
+            for (std::size_t i = from; i < phrase.size() && !shadowed[e]; ++i) {
+                state =
+                    next[(state << kClassBits) | byteClass[static_cast<unsigned char>(phrase[i])]];
+                if (state == 0) {
+                    break;
+                }
+                shadowed[e] = firstEntry[state] < e;
+            }
         }
-        outCount[s] = static_cast<std::uint8_t>(nodes[s].out.size());
-        for (std::size_t k = 0; k < nodes[s].out.size(); ++k) {
-            const std::uint16_t e = nodes[s].out[k];
-            outValue[s * kOutSlots + k] =
+        if (!shadowed[e]) {
+            std::uint32_t state = 0;
+            for (const char c : phrase) {
+                state = next[(state << kClassBits) | byteClass[static_cast<unsigned char>(c)]];
+            }
+            outValue[state * kOutSlots] =
                 static_cast<std::int32_t>(e) - static_cast<std::int32_t>(length[e] << kEntryBits);
+            outCount[state] = 1;
         }
+    }
+
+    // Breadth-first: failure links, full output lists, dense transitions. A
+    // state's failure target is shallower, so it is complete when needed.
+    // Shadowed phrases stay in the trie as states without output.
+    std::vector<std::uint16_t> fail(states, 0);
+    std::vector<std::uint16_t> order{0};
+    order.reserve(states);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::uint32_t s = order[k];
+        for (unsigned cls = 1; cls < kClassCount; ++cls) {
+            std::uint16_t& edge = next[(s << kClassBits) | cls];
+            const std::uint16_t fallback =
+                s == 0 ? 0 : next[(static_cast<std::uint32_t>(fail[s]) << kClassBits) | cls];
+            if (edge == 0) {
+                edge = fallback;
+                continue;
+            }
+            const std::uint16_t child = edge;
+            fail[child] = fallback;
+            const std::size_t own = outCount[child];
+            const std::size_t inherited = outCount[fallback];
+            if (own + inherited > kOutSlots) {
+                throw std::logic_error("too many phrases end at one state");
+            }
+            std::copy_n(outValue.begin() + fallback * kOutSlots, inherited,
+                        outValue.begin() + child * kOutSlots + own);
+            outCount[child] = static_cast<std::uint8_t>(own + inherited);
+            order.push_back(child);
+        }
+    }
+
+    // Renumber: states without output first (the root stays 0), then the
+    // others.
+    std::vector<std::uint16_t> renamed(states);
+    std::uint16_t number = 0;
+    for (const bool withOutput : {false, true}) {
+        if (withOutput) {
+            firstOutputState = number;
+        }
+        for (std::size_t state = 0; state < states; ++state) {
+            if ((outCount[state] != 0) == withOutput) {
+                renamed[state] = number++;
+            }
+        }
+    }
+    std::vector<std::uint16_t> oldNext = std::move(next);
+    std::vector<std::uint8_t> oldCount = std::move(outCount);
+    std::vector<std::int32_t> oldValue = std::move(outValue);
+    next.assign(states << kClassBits, 0);
+    outCount.assign(states, 0);
+    outValue.assign(states * kOutSlots, 0);
+    for (std::size_t state = 0; state < states; ++state) {
+        const std::size_t to = renamed[state];
+        for (unsigned cls = 0; cls < kClassCount; ++cls) {
+            next[(to << kClassBits) | cls] = renamed[oldNext[(state << kClassBits) | cls]];
+        }
+        outCount[to] = oldCount[state];
+        std::copy_n(oldValue.begin() + state * kOutSlots, kOutSlots,
+                    outValue.begin() + to * kOutSlots);
     }
 }
 
-// The number of zero bytes at the front of eight bytes of the coverage map.
+// The number of zero bytes at the front of eight bytes of the coverage map,
+// at most 7: the count of 8 would need a branch for a word of zeros, which
+// is common and hard to predict, so the last byte is left to the next look.
 std::size_t FreeBytes(std::uint64_t word) {
     if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(std::countr_zero(word)) / 8;
+        return static_cast<std::size_t>(std::countr_zero(word | (std::uint64_t{1} << 63))) / 8;
     } else {
-        return static_cast<std::size_t>(std::countl_zero(word)) / 8;
+        return static_cast<std::size_t>(std::countl_zero(word | 1)) / 8;
     }
 }
 
-// One step of the automaton at byte i of a stream: every phrase that ends
-// there is written as ((i + 1) << kEntryBits) + value; `found` counts them.
-inline void Step(const Automaton& ac, std::uint32_t& state, unsigned char byte, std::size_t i,
-                 std::uint32_t* occ, std::size_t& found) {
+// Byte k of eight bytes of the coverage map, as they lie in memory.
+std::size_t ByteOf(std::uint64_t word, std::size_t k) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(word >> (8 * k)) & 0xFF;
+    } else {
+        return static_cast<std::size_t>(word >> (56 - 8 * k)) & 0xFF;
+    }
+}
+
+// The entry of the accepted span that starts at `at` in the coverage map,
+// from its second and third byte.
+std::size_t EntryAt(const std::uint8_t* at) {
+    return static_cast<std::size_t>(at[1] & 0x7F) | static_cast<std::size_t>(at[2] & 0x7F) << 7;
+}
+
+// The same bytes as an index of Automaton::codeByMark.
+std::size_t MarkAt(const std::uint8_t* at) {
+    return (static_cast<std::size_t>(at[1]) | static_cast<std::size_t>(at[2]) << 8) - kMarkBase;
+}
+
+// One step of the automaton at byte i of a stream. Where phrases end, the
+// step is recorded as (i << kStateBits) | state; `found` counts the records.
+// The record is written either way and kept only then, without a branch.
+inline void Step(const Automaton& ac, std::uint32_t& state, unsigned char byte, std::uint32_t i,
+                 std::uint32_t* hits, std::size_t& found) {
     state = ac.next[(state << kClassBits) | ac.byteClass[byte]];
-    const auto base = static_cast<std::uint32_t>((i + 1) << kEntryBits);
-    const std::int32_t* value = ac.outValue.data() + state * kOutSlots;
-#if defined(__SSE2__)
-    static_assert(kOutSlots == 4);
-    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(occ + found),
-                     _mm_add_epi32(values, _mm_set1_epi32(static_cast<int>(base))));
-#else
-    for (std::size_t k = 0; k < kOutSlots; ++k) {
-        occ[found + k] = base + static_cast<std::uint32_t>(value[k]);
-    }
-#endif
-    found += ac.outCount[state];
+    hits[found] = (i << kStateBits) | state;
+    found += state >= ac.firstOutputState ? 1 : 0;
 }
 
-// Scans bytes[0, middle) into firstOcc and bytes[middle, end) into secondOcc,
-// both from the root state, interleaved. Returns the two counts.
-std::pair<std::size_t, std::size_t> ScanTwo(const Automaton& ac, const unsigned char* bytes,
-                                            std::size_t middle, std::size_t end,
-                                            std::uint32_t* firstOcc, std::uint32_t* secondOcc) {
-    std::uint32_t firstState = 0;
-    std::uint32_t secondState = 0;
-    std::size_t firstFound = 0;
-    std::size_t secondFound = 0;
-    const std::size_t together = std::min(middle, end - middle);
-    for (std::size_t i = 0; i < together; ++i) {
-        Step(ac, firstState, bytes[i], i, firstOcc, firstFound);
-        Step(ac, secondState, bytes[middle + i], middle + i, secondOcc, secondFound);
+// Turns the records of a scan into occurrences, each packed as
+// (start << kEntryBits) | entry. Returns their number.
+std::size_t Occurrences(const Automaton& ac, std::span<const std::uint32_t> hits,
+                        std::uint32_t* occ) {
+    std::size_t found = 0;
+    for (const std::uint32_t hit : hits) {
+        const std::uint32_t state = hit & kStateMask;
+        const auto base = ((hit >> kStateBits) + 1) << kEntryBits;
+        const std::int32_t* value = ac.outValue.data() + state * kOutSlots;
+#if defined(__SSE2__)
+        static_assert(kOutSlots == 4);
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(occ + found),
+                         _mm_add_epi32(values, _mm_set1_epi32(static_cast<int>(base))));
+#else
+        for (std::size_t k = 0; k < kOutSlots; ++k) {
+            occ[found + k] = base + static_cast<std::uint32_t>(value[k]);
+        }
+#endif
+        found += ac.outCount[state];
     }
-    for (std::size_t i = together; i < middle; ++i) {
-        Step(ac, firstState, bytes[i], i, firstOcc, firstFound);
+    return found;
+}
+
+// The number of stretches of a window that are scanned side by side, each
+// from the automaton's root: the lookup chains of the stretches are
+// independent, so the processor works on all of them at once.
+constexpr std::size_t kLanes = 4;
+
+// One stretch of a window, bytes[begin, end), and where its records go.
+struct Lane {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::uint32_t* hits = nullptr;
+    std::size_t found = 0;
+};
+
+// Finds the occurrences of every lane, the lanes interleaved byte by byte
+// for as long as all of them last, then the rest of each on its own.
+void ScanLanes(const Automaton& ac, const unsigned char* bytes, std::array<Lane, kLanes>& lanes) {
+    std::size_t together = lanes[0].end - lanes[0].begin;
+    for (const Lane& lane : lanes) {
+        together = std::min(together, lane.end - lane.begin);
     }
-    for (std::size_t i = middle + together; i < end; ++i) {
-        Step(ac, secondState, bytes[i], i, secondOcc, secondFound);
+    std::uint32_t s0 = 0;
+    std::uint32_t s1 = 0;
+    std::uint32_t s2 = 0;
+    std::uint32_t s3 = 0;
+    static_assert(kLanes == 4);
+    const auto b0 = static_cast<std::uint32_t>(lanes[0].begin);
+    const auto b1 = static_cast<std::uint32_t>(lanes[1].begin);
+    const auto b2 = static_cast<std::uint32_t>(lanes[2].begin);
+    const auto b3 = static_cast<std::uint32_t>(lanes[3].begin);
+    for (std::uint32_t i = 0; i < together; ++i) {
+        Step(ac, s0, bytes[b0 + i], b0 + i, lanes[0].hits, lanes[0].found);
+        Step(ac, s1, bytes[b1 + i], b1 + i, lanes[1].hits, lanes[1].found);
+        Step(ac, s2, bytes[b2 + i], b2 + i, lanes[2].hits, lanes[2].found);
+        Step(ac, s3, bytes[b3 + i], b3 + i, lanes[3].hits, lanes[3].found);
     }
-    return {firstFound, secondFound};
+    const std::uint32_t states[kLanes] = {s0, s1, s2, s3};
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        Lane& lane = lanes[l];
+        std::uint32_t state = states[l];
+        for (auto i = static_cast<std::uint32_t>(lane.begin + together); i < lane.end; ++i) {
+            Step(ac, state, bytes[i], i, lane.hits, lane.found);
+        }
+    }
 }
 
 // Buffers for one window, allocated once per call.
 class Workspace {
 public:
     explicit Workspace(std::size_t windowCapacity)
-        : occurrences_(windowCapacity * kOutSlots + 2 * kOutSlots),
-          starts_(windowCapacity * kOutSlots + kOutSlots),
-          covered_(windowCapacity + detail::kMaxPhraseLength), startEntry_(windowCapacity),
-          emitted_(windowCapacity / 3 * 7 + 64 + 8) {}
+        : hits_(windowCapacity + kLanes), covered_(windowCapacity + detail::kMaxPhraseLength) {}
 
-    // Decides every occurrence inside text[a, w) and appends the text from a
-    // up to the first position at or after b that no accepted span covers.
-    // Returns that position.
+    // The most that Process() writes for one window, with the bytes it
+    // writes past what it keeps.
+    static std::size_t OutputRoom(std::size_t windowCapacity) {
+        return windowCapacity / kMinPhraseLength * kCodeLength + kMinPhraseLength + kOverwrite;
+    }
+
+    // Decides every occurrence inside text[a, w) and writes the result for
+    // the text from a up to the first position at or after b that no
+    // accepted span covers to `dest`, which it advances. Returns that
+    // position.
     std::size_t Process(const Automaton& ac, std::string_view text, std::size_t a, std::size_t b,
-                        std::size_t w, std::string& out);
+                        std::size_t w, char*& dest);
 
 private:
+    // Records of the scan; occurrences and their sorted starts, which grow
+    // to what the windows need.
+    std::vector<std::uint32_t> hits_;
     std::vector<std::uint32_t> occurrences_;
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint8_t> covered_;
-    std::vector<std::uint16_t> startEntry_;
-    std::vector<char> emitted_;
     std::array<std::uint32_t, kDictionarySize> bucketEnd_{};
 };
 
 std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::size_t a,
-                               std::size_t b, std::size_t w, std::string& out) {
+                               std::size_t b, std::size_t w, char*& dest) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + a;
     const std::size_t span = w - a;
 
-    // 1. All occurrences, in order of their end. The automaton is at its
-    // root right behind a break byte, so the window is cut behind one near
-    // its middle and both halves are scanned in one loop: the two lookup
-    // chains run side by side.
-    std::size_t middle = span / 2;
-    while (middle > span / 4 && ac.byteClass[bytes[middle - 1]] != 0) {
-        --middle;
-    }
-    if (middle <= span / 4) {
-        middle = span;
-    }
-    std::uint32_t* const firstOcc = occurrences_.data();
-    std::uint32_t* const secondOcc = firstOcc + middle * kOutSlots + kOutSlots;
-    const auto [firstFound, secondFound] = ScanTwo(ac, bytes, middle, span, firstOcc, secondOcc);
-
-    // 2. Counting sort by entry; stable, so each entry's starts stay ascending.
-    std::array<std::uint32_t, kDictionarySize> count{};
-    const std::span<const std::uint32_t> parts[] = {{firstOcc, firstFound},
-                                                    {secondOcc, secondFound}};
-    for (const auto& part : parts) {
-        for (const std::uint32_t o : part) {
-            ++count[o & kEntryMask];
+    // 1. Where phrases end. The automaton is at its root right behind a
+    // break byte, so the window is cut behind one near each quarter and the
+    // quarters are scanned side by side. Where no break is near, a lane
+    // stays empty.
+    std::array<Lane, kLanes> lanes;
+    std::uint32_t* hits = hits_.data();
+    std::size_t from = 0;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        std::size_t cut = span;
+        if (l + 1 < kLanes) {
+            const std::size_t aim = span * (l + 1) / kLanes;
+            const std::size_t lowest = std::max(from, aim - span / (2 * kLanes));
+            cut = aim;
+            while (cut > lowest && ac.byteClass[bytes[cut - 1]] != 0) {
+                --cut;
+            }
+            if (cut <= lowest) {
+                cut = from;
+            }
         }
+        lanes[l] = {from, cut, hits, 0};
+        hits += cut - from + 1;
+        from = cut;
+    }
+    ScanLanes(ac, bytes, lanes);
+
+    // 2. All occurrences, packed as (start, entry).
+    std::size_t recorded = 0;
+    for (const Lane& lane : lanes) {
+        recorded += lane.found;
+    }
+    if (occurrences_.size() < (recorded + 1) * kOutSlots) {
+        occurrences_.resize((recorded + 1) * kOutSlots);
+    }
+    std::size_t total = 0;
+    for (const Lane& lane : lanes) {
+        total += Occurrences(ac, {lane.hits, lane.found}, occurrences_.data() + total);
+    }
+    const std::span<const std::uint32_t> occurrences(occurrences_.data(), total);
+
+    // 3. Counting sort by entry; stable, so each entry's starts stay ascending.
+    std::array<std::uint32_t, kDictionarySize> count{};
+    for (const std::uint32_t o : occurrences) {
+        ++count[o & kEntryMask];
     }
     std::uint32_t sum = 0;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
         bucketEnd_[e] = sum;
         sum += count[e];
     }
+    if (starts_.size() < total) {
+        starts_.resize(total);
+    }
     std::uint32_t* starts = starts_.data();
-    for (const auto& part : parts) {
-        for (const std::uint32_t o : part) {
-            starts[bucketEnd_[o & kEntryMask]++] = o >> kEntryBits;
-        }
+    for (const std::uint32_t o : occurrences) {
+        starts[bucketEnd_[o & kEntryMask]++] = o >> kEntryBits;
     }
 
-    // 3. Accept in (entry, start) order where the span is still free.
+    // 4. Accept in (entry, start) order where the span is still free.
     std::uint8_t* covered = covered_.data();
     std::memset(covered, 0, span + detail::kMaxPhraseLength);
     std::uint32_t begin = 0;
@@ -328,58 +507,56 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         const std::uint32_t end = bucketEnd_[e];
         const std::uint64_t low = ac.maskLow[e];
         const std::uint64_t high = ac.maskHigh[e];
-        const std::uint8_t length = ac.length[e];
+        const std::uint64_t lead = ac.maskLead[e];
         for (std::uint32_t k = begin; k < end; ++k) {
-            std::uint8_t* at = covered + starts[k];
+            // Without a branch, since whether an occurrence is accepted is
+            // hard to predict: a rejected one writes the words back as they
+            // were.
+            const std::uint32_t start = starts[k];
+            std::uint8_t* at = covered + start;
             std::uint64_t w0;
             std::uint64_t w1;
             std::memcpy(&w0, at, 8);
             std::memcpy(&w1, at + 8, 8);
-            if (((w0 & low) | (w1 & high)) == 0) {
-                w0 |= low;
-                w1 |= high;
-                std::memcpy(at, &w0, 8);
-                std::memcpy(at + 8, &w1, 8);
-                // The first byte of an accepted span holds its length.
-                at[0] = length;
-                startEntry_[starts[k]] = static_cast<std::uint16_t>(e);
-            }
+            const std::uint64_t accept =
+                std::uint64_t{0} - static_cast<std::uint64_t>(((w0 & low) | (w1 & high)) == 0);
+            w0 |= lead & accept;
+            w1 |= high & accept;
+            std::memcpy(at, &w0, 8);
+            std::memcpy(at + 8, &w1, 8);
         }
         begin = end;
     }
 
-    // 4. Emit: uncovered bytes as they are, each accepted span as its code.
+    // 5. Emit: uncovered bytes as they are, each accepted span as its code.
     // Eight bytes at a time: the coverage map says how many of them are
-    // still free before the next accepted span.
+    // still free before the next accepted span. The position behind the free
+    // bytes is free or starts a span; to spare a branch that is hard to
+    // predict, a code is written there either way and kept only for a span
+    // (the buffer has room behind its end).
     const char* source = text.data() + a;
-    char* const first = emitted_.data();
-    char* dest = first;
     std::size_t p = 0;
     const std::size_t commit = b - a;
+    while (p + 8 <= commit) {
+        std::uint64_t word;
+        std::memcpy(&word, covered + p, 8);
+        std::memcpy(dest, source + p, 8);
+        const std::size_t free = FreeBytes(word);
+        const std::size_t length = ByteOf(word, free);
+        const std::size_t mark = length != 0 ? MarkAt(covered + p + free) : 0;
+        std::memcpy(dest + free, &ac.codeByMark[mark], 8);
+        dest += free + (length != 0 ? 7 : 0);
+        p += free + length;
+    }
     while (p < commit) {
-        std::size_t free = 0;
-        if (commit - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, covered + p, 8);
-            std::memcpy(dest, source + p, 8);
-            free = FreeBytes(word);
+        if (covered[p] == 0) {
+            *dest++ = source[p++];
         } else {
-            while (p + free < commit && covered[p + free] == 0) {
-                dest[free] = source[p + free];
-                ++free;
-            }
-        }
-        dest += free;
-        p += free;
-        if (p < commit && covered[p] != 0) {
-            // Eight bytes are written, seven kept: the buffer has room
-            // behind its end.
-            std::memcpy(dest, &ac.code8[startEntry_[p]], 8);
+            std::memcpy(dest, &ac.code8[EntryAt(covered + p)], 8);
             dest += 7;
             p += covered[p];
         }
     }
-    out.append(first, static_cast<std::size_t>(dest - first));
     return a + p;
 }
 
@@ -391,14 +568,19 @@ bool IsShadowed(std::size_t entry) {
     return Automaton::Instance().shadowed.at(entry);
 }
 
-std::string CompressChunked(std::string_view text, std::size_t chunk) {
-    const Automaton& ac = Automaton::Instance();
-    chunk = std::clamp<std::size_t>(chunk, 1, std::size_t{1} << 20);
+} // namespace detail
+
+namespace {
+
+std::size_t WindowCapacity(std::size_t size, std::size_t chunk) {
+    return std::min(size, chunk + detail::kLookahead);
+}
+
+// Cuts the text into windows and hands each to process(a, b, w), which
+// returns where the next one starts.
+template <typename Process>
+void ForEachWindow(const Automaton& ac, std::string_view text, std::size_t chunk, Process process) {
     const std::size_t n = text.size();
-
-    std::string out;
-    Workspace workspace(std::min(n, chunk + kLookahead));
-
     const auto isBreak = [&](std::size_t i) {
         return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
     };
@@ -418,7 +600,7 @@ std::string CompressChunked(std::string_view text, std::size_t chunk) {
             if (q > lowest) {
                 b = w = q;
             } else {
-                const std::size_t far = std::min(n, limit + kLookahead);
+                const std::size_t far = std::min(n, limit + detail::kLookahead);
                 q = limit;
                 while (q < far && !isBreak(q)) {
                     ++q;
@@ -433,16 +615,50 @@ std::string CompressChunked(std::string_view text, std::size_t chunk) {
                 }
             }
         }
-        const bool firstWindow = a == 0;
-        a = workspace.Process(ac, text, a, b, w, out);
-        if (firstWindow && a < n) {
+        a = process(a, b, w);
+    }
+}
+
+std::size_t ClampChunk(std::size_t chunk) {
+    return std::clamp<std::size_t>(chunk, 1, kMaxWindow - detail::kLookahead);
+}
+
+} // namespace
+
+namespace detail {
+
+std::string CompressChunked(std::string_view text, std::size_t chunk) {
+    const Automaton& ac = Automaton::Instance();
+    chunk = ClampChunk(chunk);
+    const std::size_t capacity = WindowCapacity(text.size(), chunk);
+    Workspace workspace(capacity);
+    std::vector<char> emitted(Workspace::OutputRoom(capacity));
+    std::string out;
+    ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
+        char* dest = emitted.data();
+        const std::size_t next = workspace.Process(ac, text, a, b, w, dest);
+        out.append(emitted.data(), static_cast<std::size_t>(dest - emitted.data()));
+        if (a == 0 && next < text.size()) {
             // Room for the whole result, estimated from the first window's
             // growth, so that the result is rarely moved while it grows.
-            const double growth = static_cast<double>(out.size()) / static_cast<double>(a);
-            out.reserve(static_cast<std::size_t>(static_cast<double>(n) * growth * 1.05) + 64);
+            const double growth = static_cast<double>(out.size()) / static_cast<double>(next);
+            out.reserve(static_cast<std::size_t>(static_cast<double>(text.size()) * growth * 1.05) +
+                        64);
         }
-    }
+        return next;
+    });
     return out;
+}
+
+std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* out) {
+    const Automaton& ac = Automaton::Instance();
+    chunk = ClampChunk(chunk);
+    Workspace workspace(WindowCapacity(text.size(), chunk));
+    char* dest = out;
+    ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
+        return workspace.Process(ac, text, a, b, w, dest);
+    });
+    return static_cast<std::size_t>(dest - out);
 }
 
 } // namespace detail
@@ -451,156 +667,13 @@ std::string Compress(std::string_view text) {
     return detail::CompressChunked(text, detail::kDefaultChunk);
 }
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+std::size_t CompressTo(std::string_view text, char* out) {
+    return detail::CompressChunkedTo(text, detail::kDefaultChunk, out);
 }
 
-bool IsUpperHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-// The dictionary entry whose code is exactly text[0, 7), if any.
-const DictionaryEntry* CodeAt(std::string_view text) {
-    static const std::array<std::int16_t, 3 * 256> index = [] {
-        std::array<std::int16_t, 3 * 256> table;
-        table.fill(-1);
-        const auto dictionary = CompressionDictionary();
-        for (std::size_t e = 0; e < kDictionarySize; ++e) {
-            const std::string_view code = dictionary[e].code;
-            const int first = HexValue(code[1]) * 16 + HexValue(code[2]);
-            const int second = HexValue(code[4]) * 16 + HexValue(code[5]);
-            table[static_cast<std::size_t>((first - 0x15) * 256 + second)] =
-                static_cast<std::int16_t>(e);
-        }
-        return table;
-    }();
-    if (text.size() < 7 || text[0] != '[' || text[3] != ' ' || text[6] != ']' ||
-        !IsUpperHex(text[1]) || !IsUpperHex(text[2]) || !IsUpperHex(text[4]) ||
-        !IsUpperHex(text[5])) {
-        return nullptr;
-    }
-    const int first = HexValue(text[1]) * 16 + HexValue(text[2]);
-    const int second = HexValue(text[4]) * 16 + HexValue(text[5]);
-    if (first < 0x15 || first > 0x17) {
-        return nullptr;
-    }
-    const std::int16_t e = index[static_cast<std::size_t>((first - 0x15) * 256 + second)];
-    return e < 0 ? nullptr : &CompressionDictionary()[static_cast<std::size_t>(e)];
-}
-
-// Length of the bracketed group at the start of text ("[" hexadecimal pairs
-// separated by single spaces "]"), and its number of pairs; 0 when the text
-// does not start with such a group.
-std::size_t GroupAt(std::string_view text, std::size_t& pairs) {
-    pairs = 0;
-    std::size_t i = 1;
-    while (true) {
-        if (i + 2 > text.size() || HexValue(text[i]) < 0 || HexValue(text[i + 1]) < 0) {
-            return 0;
-        }
-        ++pairs;
-        i += 2;
-        if (i < text.size() && text[i] == ']') {
-            return i + 1;
-        }
-        if (i >= text.size() || text[i] != ' ') {
-            return 0;
-        }
-        ++i;
-    }
-}
-
-// Length of the well-formed UTF-8 sequence at the start of text, or 0.
-std::size_t Utf8SequenceAt(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-} // namespace
-
-std::string Expand(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    std::size_t p = 0;
-    while (p < text.size()) {
-        const std::size_t open = text.find('[', p);
-        if (open == std::string_view::npos) {
-            break;
-        }
-        out.append(text.substr(p, open - p));
-        if (const DictionaryEntry* entry = CodeAt(text.substr(open))) {
-            out.append(entry->phrase);
-            p = open + 7;
-        } else {
-            out.push_back('[');
-            p = open + 1;
-        }
-    }
-    out.append(text.substr(std::min(p, text.size())));
-    return out;
-}
-
-std::size_t GameByteCount(std::string_view text) {
-    std::size_t total = 0;
-    std::size_t p = 0;
-    while (p < text.size()) {
-        const char c = text[p];
-        if (c == '\r' || c == '\n') {
-            ++p;
-            continue;
-        }
-        if (c == '[') {
-            std::size_t pairs = 0;
-            if (const std::size_t length = GroupAt(text.substr(p), pairs)) {
-                total += pairs;
-                p += length;
-                continue;
-            }
-        }
-        // A character counts one; a byte that does not start a well-formed
-        // UTF-8 sequence counts one on its own.
-        p += std::max<std::size_t>(1, Utf8SequenceAt(text.substr(p)));
-        ++total;
-    }
-    return total;
+std::size_t CompressRoom(std::size_t size) {
+    // Every code stands for at least kMinPhraseLength bytes.
+    return size / kMinPhraseLength * kCodeLength + size % kMinPhraseLength + kOverwrite;
 }
 
 } // namespace zumbrel

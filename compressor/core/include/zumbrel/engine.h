@@ -18,13 +18,12 @@ std::string CompressReference(std::string_view text);
 // exactly that of CompressReference, for any bytes.
 std::string Compress(std::string_view text);
 
-// The reverse for reading: every dictionary code becomes its phrase again;
-// any other bracketed code stays as it is.
-std::string Expand(std::string_view text);
+// Compress() into memory that the caller provides, which must hold
+// CompressRoom(text.size()) bytes. Returns the length of the result.
+std::size_t CompressTo(std::string_view text, char* out);
 
-// The size of a script in the game's bytes: a bracketed group counts one byte
-// per pair of hexadecimal digits, a line break counts none, and any other
-// character counts one.
-std::size_t GameByteCount(std::string_view text);
+// The room that CompressTo() needs for `size` bytes of text: the longest
+// possible result and a few bytes that it writes past the result's end.
+std::size_t CompressRoom(std::size_t size);
 
 } // namespace zumbrel
