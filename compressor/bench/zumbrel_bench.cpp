@@ -1,10 +1,12 @@
 // Throughput of the single-scan engine against the entry-by-entry
-// replace-all on a generated script of about 3 MB, and the peak memory of one
-// compression. Run: zumbrel_bench (Release build).
+// replace-all and against the fewest-game-bytes compression, on a generated
+// script of about 3 MB, and the peak memory of one compression. Run:
+// zumbrel_bench (Release build).
 
 #include "test_texts.h"
 
 #include "zumbrel/engine.h"
+#include "zumbrel/optimal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +80,7 @@ const std::string& Script() {
 // Seconds per call, as measured by the two benchmarks below.
 double gCompressSeconds = 0;
 double gReferenceSeconds = 0;
+double gOptimalSeconds = 0;
 
 template <std::string (*Function)(std::string_view)>
 void Measure(benchmark::State& state, double& secondsPerCall) {
@@ -100,6 +103,11 @@ void BM_Compress(benchmark::State& state) {
     Measure<zumbrel::Compress>(state, gCompressSeconds);
 }
 BENCHMARK(BM_Compress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CompressOptimal(benchmark::State& state) {
+    Measure<zumbrel::CompressOptimal>(state, gOptimalSeconds);
+}
+BENCHMARK(BM_CompressOptimal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_CompressReference(benchmark::State& state) {
     Measure<zumbrel::CompressReference>(state, gReferenceSeconds);
@@ -145,6 +153,14 @@ int main(int argc, char** argv) {
     if (gCompressSeconds > 0 && gReferenceSeconds > 0) {
         std::printf("Speed-up over the reference, same run: %.0f x\n",
                     gReferenceSeconds / gCompressSeconds);
+    }
+    if (gOptimalSeconds > 0) {
+        const std::size_t table = zumbrel::GameByteCount(zumbrel::Compress(Script()));
+        const std::size_t fewest = zumbrel::GameByteCount(zumbrel::CompressOptimal(Script()));
+        std::printf("Fewest game bytes: %.1f MB/s, %.2f x the throughput of Compress\n",
+                    megabytes / gOptimalSeconds, gCompressSeconds / gOptimalSeconds);
+        std::printf("Game bytes: %zu in table order, %zu fewest (%.3f x)\n", table, fewest,
+                    static_cast<double>(fewest) / static_cast<double>(table));
     }
     ReportPeakMemory();
     return 0;
