@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -21,6 +22,18 @@ namespace zumbrel {
 namespace {
 
 constexpr std::uint16_t kLiteral = std::numeric_limits<std::uint16_t>::max();
+constexpr unsigned kClassBits = 6;
+constexpr unsigned kClassCount = 1u << kClassBits;
+// Phrases that end at one state, looked at without a branch; the few states
+// with more keep the rest in a list of their own.
+constexpr std::size_t kSlots = 4;
+// The cost of a position not yet reached: an unused slot points at it.
+constexpr std::uint32_t kUnreached = 1u << 30;
+
+// A phrase that ends at a state: its entry and length, packed.
+constexpr std::uint32_t Packed(std::size_t entry, std::size_t length) {
+    return static_cast<std::uint32_t>(entry << 8 | length);
+}
 
 class PhraseAutomaton {
 public:
@@ -31,13 +44,14 @@ public:
 
     // Byte -> character class; 0 for a byte that occurs in no phrase.
     std::array<std::uint8_t, 256> byteClass{};
-    unsigned classCount = 1;
-    // Transition table indexed by state * classCount + class.
+    // Transition table indexed by (state << kClassBits) | class.
     std::vector<std::uint16_t> next;
-    // The phrases that end at a state: entries outEntry[outBegin[s]] up to
-    // outEntry[outBegin[s + 1]], longest first.
-    std::vector<std::uint32_t> outBegin;
-    std::vector<std::uint16_t> outEntry;
+    // The phrases that end at a state, longest first, as Packed(entry,
+    // length): the first kSlots in slots[s * kSlots ...] (an unused slot has
+    // length 0), the others in extra[extraBegin[s] ... extraBegin[s + 1]).
+    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t> extraBegin;
+    std::vector<std::uint32_t> extra;
     std::array<std::uint8_t, kDictionarySize> length{};
 
 private:
@@ -46,6 +60,7 @@ private:
 
 PhraseAutomaton::PhraseAutomaton() {
     const auto dictionary = CompressionDictionary();
+    unsigned classCount = 1;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
         const std::string_view phrase = dictionary[e].phrase;
         if (phrase.empty() || phrase.size() > 255) {
@@ -59,10 +74,13 @@ PhraseAutomaton::PhraseAutomaton() {
             }
         }
     }
+    if (classCount > kClassCount) {
+        throw std::logic_error("too many distinct characters in the dictionary");
+    }
 
     // Trie of every phrase.
     std::vector<std::vector<std::int32_t>> child(1, std::vector<std::int32_t>(classCount, -1));
-    std::vector<std::vector<std::uint16_t>> out(1);
+    std::vector<std::vector<std::uint16_t>> ends(1);
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
         std::int32_t s = 0;
         for (const char c : dictionary[e].phrase) {
@@ -70,11 +88,11 @@ PhraseAutomaton::PhraseAutomaton() {
             if (child[s][cls] < 0) {
                 child[s][cls] = static_cast<std::int32_t>(child.size());
                 child.emplace_back(classCount, -1);
-                out.emplace_back();
+                ends.emplace_back();
             }
             s = child[s][cls];
         }
-        out[s].push_back(static_cast<std::uint16_t>(e));
+        ends[s].push_back(static_cast<std::uint16_t>(e));
     }
 
     // Breadth-first: failure links, full output lists, dense transitions.
@@ -85,30 +103,35 @@ PhraseAutomaton::PhraseAutomaton() {
         throw std::logic_error("automaton too large");
     }
     std::vector<std::int32_t> fail(nodes, 0);
-    next.assign(nodes * classCount, 0);
+    next.assign(nodes << kClassBits, 0);
     std::vector<std::int32_t> order{0};
     for (std::size_t k = 0; k < order.size(); ++k) {
         const std::int32_t s = order[k];
         for (unsigned cls = 1; cls < classCount; ++cls) {
             const std::int32_t c = child[s][cls];
-            const std::size_t at = static_cast<std::size_t>(s) * classCount + cls;
+            const std::size_t at = (static_cast<std::size_t>(s) << kClassBits) | cls;
             if (c >= 0) {
                 next[at] = static_cast<std::uint16_t>(c);
-                fail[c] = s == 0 ? 0 : next[static_cast<std::size_t>(fail[s]) * classCount + cls];
-                const auto& inherited = out[fail[c]];
-                out[c].insert(out[c].end(), inherited.begin(), inherited.end());
+                fail[c] =
+                    s == 0 ? 0 : next[(static_cast<std::size_t>(fail[s]) << kClassBits) | cls];
+                const auto& inherited = ends[fail[c]];
+                ends[c].insert(ends[c].end(), inherited.begin(), inherited.end());
                 order.push_back(c);
             } else if (s != 0) {
-                next[at] = next[static_cast<std::size_t>(fail[s]) * classCount + cls];
+                next[at] = next[(static_cast<std::size_t>(fail[s]) << kClassBits) | cls];
             }
         }
     }
-    outBegin.reserve(nodes + 1);
+    slots.assign(nodes * kSlots, Packed(0, 0));
+    extraBegin.reserve(nodes + 1);
     for (std::size_t s = 0; s < nodes; ++s) {
-        outBegin.push_back(static_cast<std::uint32_t>(outEntry.size()));
-        outEntry.insert(outEntry.end(), out[s].begin(), out[s].end());
+        extraBegin.push_back(static_cast<std::uint32_t>(extra.size()));
+        for (std::size_t k = 0; k < ends[s].size(); ++k) {
+            const std::uint16_t e = ends[s][k];
+            (k < kSlots ? slots[s * kSlots + k] : extra.emplace_back()) = Packed(e, length[e]);
+        }
     }
-    outBegin.push_back(static_cast<std::uint32_t>(outEntry.size()));
+    extraBegin.push_back(static_cast<std::uint32_t>(extra.size()));
 }
 
 bool IsHexDigit(char c) {
@@ -143,7 +166,7 @@ private:
     const PhraseAutomaton& ac_;
     std::vector<std::uint32_t> cost_;
     std::vector<std::uint16_t> choice_;
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> picks_;
+    std::vector<char> written_;
 };
 
 void PathFinder::Segment(std::string_view segment, std::string& out) {
@@ -151,51 +174,61 @@ void PathFinder::Segment(std::string_view segment, std::string& out) {
     if (cost_.size() < n + 1) {
         cost_.resize(n + 1);
         choice_.resize(n + 1);
+        // A code is seven characters for at least three.
+        written_.resize(n / 3 * 7 + 8);
     }
     std::uint32_t* const cost = cost_.data();
     std::uint16_t* const choice = choice_.data();
     const std::uint16_t* const next = ac_.next.data();
-    const std::uint32_t* const outBegin = ac_.outBegin.data();
-    const std::uint16_t* const outEntry = ac_.outEntry.data();
-    const unsigned classes = ac_.classCount;
+    const std::uint32_t* const slots = ac_.slots.data();
+    const std::uint32_t* const extraBegin = ac_.extraBegin.data();
+    const std::uint8_t* const byteClass = ac_.byteClass.data();
 
     cost[0] = 0;
     std::uint32_t state = 0;
+    std::uint32_t previous = 0;
     for (std::size_t j = 1; j <= n; ++j) {
-        state = next[state * classes + ac_.byteClass[static_cast<unsigned char>(segment[j - 1])]];
-        std::uint32_t best = cost[j - 1] + 1;
-        std::uint16_t pick = kLiteral;
-        for (std::uint32_t k = outBegin[state]; k < outBegin[state + 1]; ++k) {
-            const std::uint16_t e = outEntry[k];
-            const std::uint32_t candidate = cost[j - ac_.length[e]] + 2;
-            if (candidate < best) {
-                best = candidate;
-                pick = e;
-            }
+        state = next[(state << kClassBits) | byteClass[static_cast<unsigned char>(segment[j - 1])]];
+        // An unused slot has length 0 and so reads this mark.
+        cost[j] = kUnreached;
+        // The cheapest phrase ending here, as cost << 16 | entry; the
+        // candidates do not depend on each other, and only the last
+        // comparison waits for the previous position.
+        const auto key = [&](std::uint32_t packed) {
+            return static_cast<std::uint64_t>(cost[j - (packed & 0xFF)] + 2) << 16 | packed >> 8;
+        };
+        const std::uint32_t* const slot = slots + state * kSlots;
+        std::uint64_t cheapest =
+            std::min(std::min(key(slot[0]), key(slot[1])), std::min(key(slot[2]), key(slot[3])));
+        for (std::uint32_t k = extraBegin[state]; k < extraBegin[state + 1]; ++k) {
+            cheapest = std::min(cheapest, key(ac_.extra[k]));
         }
+        const std::uint32_t literal = previous + 1;
+        const auto phrase = static_cast<std::uint32_t>(cheapest >> 16);
+        // On a tie the character stays as it is.
+        const bool code = phrase < literal;
+        const std::uint32_t best = code ? phrase : literal;
+        const std::uint32_t pick = code ? static_cast<std::uint32_t>(cheapest & 0xFFFF) : kLiteral;
         cost[j] = best;
-        choice[j] = pick;
+        choice[j] = static_cast<std::uint16_t>(pick);
+        previous = best;
     }
 
-    // Walk the choices back from the end, then write the segment forward.
-    picks_.clear();
+    // Walk the choices back from the end, writing the segment from its end.
+    const auto dictionary = CompressionDictionary();
+    char* const end = written_.data() + written_.size();
+    char* at = end;
     for (std::size_t j = n; j > 0;) {
         const std::uint16_t e = choice[j];
         if (e == kLiteral) {
-            --j;
+            *--at = segment[--j];
         } else {
+            at -= 7;
+            std::memcpy(at, dictionary[e].code.data(), 7);
             j -= ac_.length[e];
-            picks_.emplace_back(static_cast<std::uint32_t>(j), e);
         }
     }
-    const auto dictionary = CompressionDictionary();
-    std::size_t from = 0;
-    for (auto it = picks_.rbegin(); it != picks_.rend(); ++it) {
-        out.append(segment.substr(from, it->first - from));
-        out.append(dictionary[it->second].code);
-        from = it->first + ac_.length[it->second];
-    }
-    out.append(segment.substr(from));
+    out.append(at, static_cast<std::size_t>(end - at));
 }
 
 } // namespace
