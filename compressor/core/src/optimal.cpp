@@ -159,8 +159,9 @@ class PathFinder {
 public:
     explicit PathFinder(const PhraseAutomaton& ac) : ac_(ac) {}
 
-    // Appends the cheapest form of a segment that holds phrase bytes only.
-    void Segment(std::string_view segment, std::string& out);
+    // Appends the cheapest form of a segment that holds phrase bytes only;
+    // states[j] is the automaton's state after segment[j].
+    void Segment(std::string_view segment, const std::uint16_t* states, std::string& out);
 
 private:
     const PhraseAutomaton& ac_;
@@ -169,7 +170,7 @@ private:
     std::vector<char> written_;
 };
 
-void PathFinder::Segment(std::string_view segment, std::string& out) {
+void PathFinder::Segment(std::string_view segment, const std::uint16_t* states, std::string& out) {
     const std::size_t n = segment.size();
     if (cost_.size() < n + 1) {
         cost_.resize(n + 1);
@@ -179,16 +180,13 @@ void PathFinder::Segment(std::string_view segment, std::string& out) {
     }
     std::uint32_t* const cost = cost_.data();
     std::uint16_t* const choice = choice_.data();
-    const std::uint16_t* const next = ac_.next.data();
     const std::uint32_t* const slots = ac_.slots.data();
     const std::uint32_t* const extraBegin = ac_.extraBegin.data();
-    const std::uint8_t* const byteClass = ac_.byteClass.data();
 
     cost[0] = 0;
-    std::uint32_t state = 0;
     std::uint32_t previous = 0;
     for (std::size_t j = 1; j <= n; ++j) {
-        state = next[(state << kClassBits) | byteClass[static_cast<unsigned char>(segment[j - 1])]];
+        const std::uint32_t state = states[j - 1];
         // An unused slot has length 0 and so reads this mark.
         cost[j] = kUnreached;
         // The cheapest phrase ending here, as cost << 16 | entry; the
@@ -205,10 +203,12 @@ void PathFinder::Segment(std::string_view segment, std::string& out) {
         }
         const std::uint32_t literal = previous + 1;
         const auto phrase = static_cast<std::uint32_t>(cheapest >> 16);
-        // On a tie the character stays as it is.
-        const bool code = phrase < literal;
-        const std::uint32_t best = code ? phrase : literal;
-        const std::uint32_t pick = code ? static_cast<std::uint32_t>(cheapest & 0xFFFF) : kLiteral;
+        // On a tie the character stays as it is. Chosen by a mask: which one
+        // wins is unpredictable, and a branch would often be mispredicted.
+        const std::uint32_t code = 0u - static_cast<std::uint32_t>(phrase < literal);
+        const std::uint32_t best = literal ^ ((literal ^ phrase) & code);
+        const std::uint32_t pick =
+            kLiteral ^ ((kLiteral ^ static_cast<std::uint32_t>(cheapest & 0xFFFF)) & code);
         cost[j] = best;
         choice[j] = static_cast<std::uint16_t>(pick);
         previous = best;
@@ -231,32 +231,91 @@ void PathFinder::Segment(std::string_view segment, std::string& out) {
     out.append(at, static_cast<std::size_t>(end - at));
 }
 
+// The automaton's state after every byte of a block of text, which starts
+// behind a byte that occurs in no phrase. The state goes back to the root at
+// every such byte, so the block is cut behind one near its middle and both
+// halves are walked in one loop: the lookups of one half wait for memory
+// while those of the other go on.
+void States(const PhraseAutomaton& ac, std::string_view block, std::uint16_t* states) {
+    const std::size_t n = block.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    const std::uint16_t* const next = ac.next.data();
+    const std::uint8_t* const byteClass = ac.byteClass.data();
+    std::size_t middle = n / 2;
+    while (middle > 0 && byteClass[bytes[middle - 1]] != 0) {
+        --middle;
+    }
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    const std::size_t together = std::min(middle, n - middle);
+    for (std::size_t i = 0; i < together; ++i) {
+        first = next[(first << kClassBits) | byteClass[bytes[i]]];
+        second = next[(second << kClassBits) | byteClass[bytes[middle + i]]];
+        states[i] = static_cast<std::uint16_t>(first);
+        states[middle + i] = static_cast<std::uint16_t>(second);
+    }
+    for (std::size_t i = together; i < middle; ++i) {
+        first = next[(first << kClassBits) | byteClass[bytes[i]]];
+        states[i] = static_cast<std::uint16_t>(first);
+    }
+    for (std::size_t i = middle + together; i < n; ++i) {
+        second = next[(second << kClassBits) | byteClass[bytes[i]]];
+        states[i] = static_cast<std::uint16_t>(second);
+    }
+}
+
+// The text is worked through in blocks of about this many bytes, each ending
+// behind a byte that occurs in no phrase, so that the buffers stay small and
+// are reused.
+constexpr std::size_t kBlock = 64 * 1024;
+
 } // namespace
 
 std::string CompressOptimal(std::string_view text) {
     const PhraseAutomaton& ac = PhraseAutomaton::Instance();
+    const auto isBreak = [&](std::size_t i) {
+        return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
+    };
     PathFinder finder(ac);
+    std::vector<std::uint16_t> states;
     std::string out;
-    out.reserve(text.size());
     const std::size_t n = text.size();
     std::size_t p = 0;
     while (p < n) {
-        std::size_t end = p;
-        while (end < n && ac.byteClass[static_cast<unsigned char>(text[end])] != 0) {
-            ++end;
+        const std::size_t blockStart = p;
+        std::size_t blockEnd = std::min(n, p + kBlock);
+        while (blockEnd < n && !isBreak(blockEnd - 1)) {
+            ++blockEnd;
         }
-        if (end > p) {
-            finder.Segment(text.substr(p, end - p), out);
+        if (states.size() < blockEnd - blockStart) {
+            states.resize(blockEnd - blockStart);
         }
-        if (end == n) {
-            break;
+        States(ac, text.substr(blockStart, blockEnd - blockStart), states.data());
+        while (p < blockEnd) {
+            std::size_t end = p;
+            while (end < blockEnd && !isBreak(end)) {
+                ++end;
+            }
+            if (end > p) {
+                finder.Segment(text.substr(p, end - p), states.data() + (p - blockStart), out);
+            }
+            if (end == blockEnd) {
+                p = end;
+                break;
+            }
+            // A typed code is kept whole: its pairs are its bytes in the
+            // game, and a phrase put inside it would spend more. It may reach
+            // past the block; the next block starts behind it.
+            const std::size_t keep =
+                text[end] == '[' ? std::max<std::size_t>(1, TypedCodeAt(text.substr(end))) : 1;
+            out.append(text.substr(end, keep));
+            p = end + keep;
         }
-        // A typed code is kept whole: its pairs are its bytes in the game,
-        // and a phrase put inside it would spend more.
-        const std::size_t keep =
-            text[end] == '[' ? std::max<std::size_t>(1, TypedCodeAt(text.substr(end))) : 1;
-        out.append(text.substr(end, keep));
-        p = end + keep;
+        if (blockStart == 0 && p < n) {
+            // Room for the whole result, estimated from the first block.
+            const double growth = static_cast<double>(out.size()) / static_cast<double>(p);
+            out.reserve(static_cast<std::size_t>(static_cast<double>(n) * growth * 1.05) + 64);
+        }
     }
     return out;
 }
