@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -54,25 +55,71 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // How the program is started: its standard streams, a signal waiting for
+    // it, a command in front of it.
+    struct Launch {
+        std::vector<std::string> args;
+        std::string input;
+        // Standard output: captured when empty, else this path opened with
+        // outFlags; closed when closeOut is set. The same for errors.
+        std::string outPath;
+        int outFlags = O_WRONLY | O_CREAT | O_TRUNC;
+        bool closeOut = false;
+        std::string errPath;
+        bool closeErr = false;
+        // A signal that the program starts with held back and pending; it
+        // arrives as soon as the program lets it through.
+        int pendingSignal = 0;
+        // Words in front of the program, such as a shell that sets a limit.
+        std::vector<std::string> wrapper;
+    };
+
     // Runs the program with the given arguments and standard input, in the
     // working folder work_.
     Outcome Run(const std::vector<std::string>& args, const std::string& input = "") {
+        Launch launch;
+        launch.args = args;
+        launch.input = input;
+        return Run(launch);
+    }
+
+    Outcome Run(const Launch& launch) {
         const fs::path in = dir_ / "stdin";
         const fs::path out = dir_ / "stdout";
         const fs::path err = dir_ / "stderr";
-        WriteFile(in, input);
+        WriteFile(in, launch.input);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        const auto stream = [&](int fd, bool close, const std::string& path, int flags,
+                                const fs::path& capture) {
+            if (close) {
+                posix_spawn_file_actions_addclose(&actions, fd);
+            } else if (!path.empty()) {
+                posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), flags, 0600);
+            } else {
+                posix_spawn_file_actions_addopen(&actions, fd, capture.c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            }
+        };
+        stream(1, launch.closeOut, launch.outPath, launch.outFlags, out);
+        stream(2, launch.closeErr, launch.errPath, O_WRONLY, err);
         posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
 
-        std::vector<std::string> all = {Program()};
-        all.insert(all.end(), args.begin(), args.end());
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (launch.pendingSignal != 0) {
+            sigset_t held;
+            sigemptyset(&held);
+            sigaddset(&held, launch.pendingSignal);
+            posix_spawnattr_setsigmask(&attributes, &held);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        }
+
+        std::vector<std::string> all = launch.wrapper;
+        all.push_back(Program());
+        all.insert(all.end(), launch.args.begin(), launch.args.end());
         std::vector<char*> argv;
         for (std::string& arg : all) {
             argv.push_back(arg.data());
@@ -81,17 +128,24 @@ protected:
 
         Outcome outcome;
         pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, Program(), &actions, nullptr, argv.data(), environ);
+        const int spawned =
+            posix_spawn(&pid, all[0].c_str(), &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << "cannot start " << Program();
+        posix_spawnattr_destroy(&attributes);
+        EXPECT_EQ(spawned, 0) << "cannot start " << all[0];
         if (spawned != 0) {
             return outcome;
+        }
+        if (launch.pendingSignal != 0) {
+            ::kill(pid, launch.pendingSignal);
         }
         int wstatus = 0;
         ::waitpid(pid, &wstatus, 0);
         outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
         outcome.out = ReadFile(out);
         outcome.err = ReadFile(err);
+        fs::remove(out);
+        fs::remove(err);
         return outcome;
     }
 
@@ -250,14 +304,180 @@ TEST_F(Cli, UsageHelpAndVersion) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("zumbrel-cli ") + ZUMBREL_EXPECTED_VERSION + "\n");
 
+    for (const char* section : {"Exit status:\n", "Example:\n  zumbrel-cli "}) {
+        EXPECT_NE(help.out.find(section), std::string::npos) << section;
+    }
+
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--bogus"}, {"-o"}, {"-o", "a", "-o", "b"}}) {
         const Outcome r = Run(bad, "the");
         EXPECT_EQ(r.status, 2) << bad[0];
         EXPECT_EQ(r.out, "") << bad[0];
         EXPECT_NE(r.err.find("zumbrel-cli: "), std::string::npos) << bad[0];
+        EXPECT_NE(r.err.find("'zumbrel-cli --help'"), std::string::npos) << bad[0];
+    }
+    const Outcome unknown = Run({"--expand", "--bogus", "-x"}, "the");
+    EXPECT_EQ(unknown.err.rfind("zumbrel-cli: unknown option '--bogus'\n", 0), 0u) << unknown.err;
+    EXPECT_TRUE(WorkEntries().empty());
+}
+
+TEST_F(Cli, OptionSpellingsAndFileNamesThatAreNotUtf8) {
+    // A file name keeps its bytes even where they are not UTF-8.
+    const std::string odd = "in\xFF.txt";
+    WriteFile(work_ / odd, "the");
+    const std::string target = "out\xFE.txt";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-o", target, odd},
+                                                 {"-o" + target, odd},
+                                                 {"--output=" + target, odd},
+                                                 {"--output", target, odd},
+                                                 {odd, "-o", target}}) {
+        fs::remove(work_ / target);
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(ReadFile(work_ / target), "[16 47]") << args[0];
+        EXPECT_EQ(WorkEntries(), (std::vector<std::string>{odd, target})) << args[0];
+    }
+
+    // After "--" a name that starts with a dash is a file.
+    WriteFile(work_ / "-o", " in the ");
+    const Outcome dashed = Run({"--", "-o"});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(dashed.out, "[15 01]");
+}
+
+TEST_F(Cli, WriteProtectedTargetIsRefused) {
+    // Refused by its mode, also for root, which the system itself lets write.
+    WriteFile(work_ / "out.txt", "keep me");
+    fs::permissions(work_ / "out.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Outcome r = Run({"-o", "out.txt"}, "the");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("'out.txt': Permission denied"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(work_ / "out.txt"), "keep me");
+    EXPECT_EQ(WorkEntries(), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(Cli, DanglingLinkGetsItsTargetAndLoopIsAnError) {
+    fs::create_directory(work_ / "sub");
+    fs::create_symlink("sub/new.txt", work_ / "dangling");
+    const Outcome r = Run({"-o", "dangling"}, "the");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(work_ / "dangling"));
+    EXPECT_EQ(ReadFile(work_ / "sub" / "new.txt"), "[16 47]");
+
+    // A chain of links that is relative to each link's own folder.
+    fs::create_symlink("../dangling", work_ / "sub" / "chain");
+    fs::remove(work_ / "sub" / "new.txt");
+    const Outcome chain = Run({"-o", "sub/chain"}, " in the ");
+    EXPECT_EQ(chain.status, 0) << chain.err;
+    EXPECT_EQ(ReadFile(work_ / "sub" / "new.txt"), "[15 01]");
+
+    fs::create_symlink("loop-b", work_ / "loop-a");
+    fs::create_symlink("loop-a", work_ / "loop-b");
+    const Outcome loop = Run({"-o", "loop-a"}, "the");
+    EXPECT_EQ(loop.status, 2);
+    EXPECT_NE(loop.err.find("'loop-a': Too many levels of symbolic links"), std::string::npos)
+        << loop.err;
+    EXPECT_TRUE(fs::is_symlink(work_ / "loop-a"));
+    EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"dangling", "loop-a", "loop-b", "sub"}));
+}
+
+TEST_F(Cli, LongestFileNamesCanBeWritten) {
+    // The temporary file beside the target must fit the same name limit.
+    for (const std::size_t length : {248u, 255u}) {
+        const std::string name(length, 'n');
+        for (const bool exists : {false, true}) {
+            const Outcome r = Run({"-o", name}, exists ? " in the " : "the");
+            EXPECT_EQ(r.status, 0) << length << ": " << r.err;
+            EXPECT_EQ(ReadFile(work_ / name), exists ? "[15 01]" : "[16 47]") << length;
+            EXPECT_EQ(WorkEntries(), std::vector<std::string>{name}) << length;
+        }
+        fs::remove(work_ / name);
+    }
+}
+
+TEST_F(Cli, InterruptedWriteLeavesNoTemporaryFile) {
+    // The signal is held back from the start and arrives once the program
+    // lets it through, which it does as soon as the temporary file exists.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        WriteFile(work_ / "out.txt", "keep me");
+        Launch launch;
+        launch.args = {"-o", "out.txt"};
+        launch.input = "the";
+        launch.pendingSignal = signal;
+        const Outcome r = Run(launch);
+        EXPECT_EQ(r.status, 128 + signal) << signal;
+        EXPECT_EQ(ReadFile(work_ / "out.txt"), "keep me") << signal;
+        EXPECT_EQ(WorkEntries(), std::vector<std::string>{"out.txt"}) << signal;
+    }
+}
+
+TEST_F(Cli, StandardOutputByNameIsWrittenWhereItStands) {
+    // Standard output is appended to a file: every name for it appends too.
+    const fs::path log = dir_ / "log.txt";
+    for (const char* name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        WriteFile(log, "earlier\n");
+        Launch launch;
+        launch.args = {"-o", name};
+        launch.input = "the";
+        launch.outPath = log.string();
+        launch.outFlags = O_WRONLY | O_APPEND;
+        const Outcome r = Run(launch);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(ReadFile(log), "earlier\n[16 47]") << name;
     }
     EXPECT_TRUE(WorkEntries().empty());
+}
+
+TEST_F(Cli, FailedWriteOfStandardStreamsIsAnError) {
+    struct Case {
+        std::vector<std::string> args;
+        bool fullOut;
+        bool closeOut;
+        bool fullErr;
+    };
+    for (const Case& c : std::vector<Case>{{{"--help"}, true, false, false},
+                                           {{"--help"}, false, true, false},
+                                           {{"--version"}, true, false, false},
+                                           {{"--version"}, false, true, false},
+                                           {{}, true, false, false},
+                                           {{}, false, true, false},
+                                           {{"-o", "-"}, true, false, false},
+                                           {{"--stats", "-o", "out.txt"}, false, false, true},
+                                           {{"--bogus"}, false, false, true}}) {
+        Launch launch;
+        launch.args = c.args;
+        launch.input = "the";
+        launch.outPath = c.fullOut ? "/dev/full" : "";
+        launch.closeOut = c.closeOut;
+        launch.errPath = c.fullErr ? "/dev/full" : "";
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+        const Outcome r = Run(launch);
+        EXPECT_EQ(r.status, 2) << shown;
+        if (!c.fullErr) {
+            EXPECT_NE(r.err.find("zumbrel-cli: cannot write standard output: "), std::string::npos)
+                << shown << ": " << r.err;
+        }
+    }
+}
+
+TEST_F(Cli, OutOfMemoryExitsWithMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    // A sparse input far larger than the limit on the address space.
+    WriteFile(work_ / "out.txt", "keep me");
+    { std::ofstream big(work_ / "big.txt", std::ios::binary); }
+    fs::resize_file(work_ / "big.txt", std::uintmax_t{1} << 30);
+    Launch launch;
+    launch.wrapper = {"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$@\""};
+    launch.args = {"-o", "out.txt", "big.txt"};
+    const Outcome r = Run(launch);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zumbrel-cli: out of memory\n");
+    EXPECT_EQ(ReadFile(work_ / "out.txt"), "keep me");
+    EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"big.txt", "out.txt"}));
+#endif
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "zumbrel/dictionary.h"
 #include "zumbrel/engine.h"
+#include "zumbrel/expand.h"
+#include "zumbrel/game_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,14 +16,5 @@ std::string CompressReference(std::string_view text);
 // Applies the whole dictionary in a single scan of the text. The result is
 // exactly that of CompressReference, for any bytes.
 std::string Compress(std::string_view text);
-
-// The reverse for reading: every dictionary code becomes its phrase again;
-// any other bracketed code stays as it is.
-std::string Expand(std::string_view text);
-
-// The size of a script in the game's bytes: a bracketed group counts one byte
-// per pair of hexadecimal digits, a line break counts none, and any other
-// character counts one.
-std::size_t GameByteCount(std::string_view text);
 
 } // namespace zumbrel

@@ -1,0 +1,59 @@
+#include "descriptor_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zumbrel::cli {
+
+bool ReadAll(int fd, std::string& text) {
+    // One byte more than the file holds, so that the read that finds its
+    // end needs no more room.
+    std::size_t room = 64 * 1024;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        room =
+            static_cast<std::size_t>(std::max<off_t>(info.st_size - std::max<off_t>(at, 0), 0)) + 1;
+    }
+    std::size_t used = text.size();
+    text.resize(used + room);
+    while (true) {
+        if (used == text.size()) {
+            text.resize(text.size() * 2);
+        }
+        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int failure = errno;
+            text.resize(used);
+            errno = failure;
+            return false;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    text.resize(used);
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t put = ::write(fd, data.data(), data.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+} // namespace zumbrel::cli

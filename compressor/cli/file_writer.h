@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zumbrel::cli {
+
+// Writes a result to the file that the user named, whole or not at all.
+//
+// - "-", /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are the
+//   program's own descriptors and are written where they stand, so that
+//   output appended to a file is appended there too.
+// - Symbolic links are followed to the file they name, which is created when
+//   it does not exist yet; the links stay as they are. A loop of links is an
+//   error.
+// - A device, a pipe or a socket is written in place.
+// - A regular file is replaced by a temporary file beside it, renamed over
+//   it once complete; it keeps its permissions. A file that nobody may write
+//   (no write permission bit set, or no write access for this user) is
+//   refused, as a shell's `>` refuses it for a user without root's rights.
+//   The temporary file is removed when the write fails or the program is
+//   ended by SIGINT, SIGTERM or SIGHUP.
+class FileWriter {
+public:
+    explicit FileWriter(std::string path) : path_(std::move(path)) {}
+
+    // False on failure; Error() then says why, naming the file.
+    bool Write(std::string_view data);
+
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(int error);
+    bool WriteDescriptor(int fd, std::string_view data);
+    bool WriteInPlace(const std::string& target, std::string_view data);
+    bool Replace(const std::string& target, std::string_view data);
+
+    std::string path_;
+    std::string error_;
+};
+
+} // namespace zumbrel::cli
