@@ -6,6 +6,7 @@
 #include "test_texts.h"
 
 #include "zumbrel/engine.h"
+#include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,8 @@
 
 #include "zumbrel/dictionary.h"
 #include "zumbrel/engine.h"
+#include "zumbrel/expand.h"
+#include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "zumbrel/ccscript.h"
 
 #include "zumbrel/dictionary.h"
-#include "zumbrel/engine.h"
+#include "zumbrel/game_bytes.h"
 
 #include <utf8.h>
 

@@ -2,6 +2,8 @@
 
 #include "zumbrel/dictionary.h"
 
+#include "hex_digit.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -134,15 +136,11 @@ PhraseAutomaton::PhraseAutomaton() {
     extraBegin.push_back(static_cast<std::uint32_t>(extra.size()));
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // Length of the bracketed code at the start of text ("[" hexadecimal pairs
 // separated by single spaces "]"), or 0.
 std::size_t TypedCodeAt(std::string_view text) {
     std::size_t i = 1;
-    while (i + 2 < text.size() && IsHexDigit(text[i]) && IsHexDigit(text[i + 1])) {
+    while (i + 2 < text.size() && HexValue(text[i]) >= 0 && HexValue(text[i + 1]) >= 0) {
         i += 2;
         if (text[i] == ']') {
             return i + 1;
