@@ -1,14 +1,16 @@
 // zumbrel-cli: compresses script text with the phrase dictionary, or expands
-// it again, from files or standard input to standard output or a file.
+// it again, from files or standard input to standard output or a file, or
+// CCScript files in place.
 
+#include "conversion.h"
 #include "descriptor_io.h"
 #include "file_writer.h"
+#include "input_files.h"
 #include "options.h"
 
-#include "zumbrel/engine.h"
-#include "zumbrel/expand.h"
-#include "zumbrel/game_bytes.h"
+#include "zumbrel/ccscript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -101,34 +103,149 @@ std::string Percent(std::size_t before, std::size_t after) {
     return buffer;
 }
 
-int Process(const Options& options) {
-    std::string text;
-    for (const std::string& input : options.inputs) {
-        if (!ReadInput(input, text)) {
-            return kFailure;
-        }
+// Writes the size report to standard error; false when it cannot be written.
+bool Report(const std::string& report) {
+    return zumbrel::cli::WriteAll(STDERR_FILENO, report);
+}
+
+// One line of the size report of a run over several files.
+std::string StatsLine(const std::string& name, std::size_t before, std::size_t after) {
+    return name + ": " + std::to_string(before) + " -> " + std::to_string(after) +
+           " game bytes, saving " + Percent(before, after) + "%\n";
+}
+
+std::string Shown(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+// Reads and converts one input on its own; a failure is named, with the line
+// for CCScript that cannot be read safely.
+bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options, std::string& text,
+                  zumbrel::cli::Conversion& conversion) {
+    text.clear();
+    if (!ReadInput(input.path, text)) {
+        return false;
     }
-    const std::size_t before = options.stats ? zumbrel::GameByteCount(text) : 0;
-    const std::string result = options.expand ? zumbrel::Expand(text) : zumbrel::Compress(text);
-    // The input is not needed any more; its memory goes back before the write.
-    std::string().swap(text);
+    try {
+        conversion = zumbrel::cli::Convert(text, input.ccs, options);
+    } catch (const zumbrel::CcsError& error) {
+        Error(Shown(input.path) + ":" + std::to_string(error.line()) + ": " + error.what() +
+              "; left as it is");
+        return false;
+    }
+    return true;
+}
+
+// The files one by one: each is rewritten whole when its result differs
+// (--in-place), or only named (--check); a file that fails is left as it is
+// and the others go on.
+int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
+    bool failed = !list.errors.empty();
+    bool changed = false;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    std::string report;
+    std::string text;
+    for (const zumbrel::cli::InputFile& input : list.files) {
+        zumbrel::cli::Conversion conversion;
+        if (!ConvertInput(input, options, text, conversion)) {
+            failed = true;
+            continue;
+        }
+        if (conversion.result != text) {
+            if (options.check) {
+                changed = true;
+                if (PrintOrFail(input.path + "\n") != 0) {
+                    return kFailure;
+                }
+            } else {
+                zumbrel::cli::FileWriter writer(input.path);
+                if (!writer.Write(conversion.result)) {
+                    Error(writer.Error());
+                    failed = true;
+                    continue;
+                }
+            }
+        }
+        before += conversion.before;
+        after += conversion.after;
+        report += StatsLine(input.path, conversion.before, conversion.after);
+    }
+    if (options.stats && !Report(report + StatsLine("total", before, after))) {
+        return kFailure;
+    }
+    if (failed) {
+        return kFailure;
+    }
+    return changed ? 1 : 0;
+}
+
+// The result of all inputs to standard output or the file of -o. Plain text
+// inputs are joined and worked on as one text; when CCScript is among them,
+// each input is worked on by itself. On any failure nothing is written.
+int ProcessStream(const Options& options, const zumbrel::cli::InputList& list) {
+    const bool eachByItself = std::any_of(list.files.begin(), list.files.end(),
+                                          [](const auto& input) { return input.ccs; });
+    bool failed = !list.errors.empty();
+    std::string result;
+    std::string report;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    if (eachByItself) {
+        std::string text;
+        for (const zumbrel::cli::InputFile& input : list.files) {
+            zumbrel::cli::Conversion conversion;
+            if (!ConvertInput(input, options, text, conversion)) {
+                failed = true;
+                continue;
+            }
+            result += conversion.result;
+            before += conversion.before;
+            after += conversion.after;
+            report += StatsLine(Shown(input.path), conversion.before, conversion.after);
+        }
+        report += StatsLine("total", before, after);
+    } else {
+        std::string text;
+        for (const zumbrel::cli::InputFile& input : list.files) {
+            if (!ReadInput(input.path, text)) {
+                return kFailure;
+            }
+        }
+        zumbrel::cli::Conversion conversion = zumbrel::cli::Convert(text, false, options);
+        // The input is not needed any more; its memory goes back before the
+        // write.
+        std::string().swap(text);
+        result = std::move(conversion.result);
+        report = "before: " + std::to_string(conversion.before) +
+                 " game bytes\nafter: " + std::to_string(conversion.after) +
+                 " game bytes\nsaving: " + Percent(conversion.before, conversion.after) + "%\n";
+    }
+    if (failed) {
+        return kFailure;
+    }
 
     zumbrel::cli::FileWriter writer(options.output.value_or("-"));
     if (!writer.Write(result)) {
         Error(writer.Error());
         return kFailure;
     }
-    if (options.stats) {
-        const std::size_t after = zumbrel::GameByteCount(result);
-        const std::string report = "before: " + std::to_string(before) +
-                                   " game bytes\nafter: " + std::to_string(after) +
-                                   " game bytes\nsaving: " + Percent(before, after) + "%\n";
-        // A report that cannot be written is a failure as well.
-        if (!zumbrel::cli::WriteAll(STDERR_FILENO, report)) {
-            return kFailure;
-        }
+    // A report that cannot be written is a failure as well.
+    if (options.stats && !Report(report)) {
+        return kFailure;
     }
     return 0;
+}
+
+int Process(const Options& options) {
+    const zumbrel::cli::InputList list = zumbrel::cli::ListInputs(options.inputs, options.ccs);
+    for (const std::string& error : list.errors) {
+        Error(error);
+    }
+    if (options.inPlace || options.check) {
+        return ProcessFiles(options, list);
+    }
+    return ProcessStream(options, list);
 }
 
 int Run(int argc, char** argv) {
