@@ -2,6 +2,9 @@
 // replace-all and against the fewest-game-bytes compression, on a generated
 // script of about 3 MB, and the peak memory of one compression. Run:
 // zumbrel_bench (Release build).
+//
+// zumbrel_bench --write-script=FILE writes the script to FILE instead, so
+// that the whole zumbrel-cli program can be timed on it against `cat`.
 
 #include "test_texts.h"
 
@@ -12,12 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
 #include <string>
+#include <string_view>
+#include <time.h>
 
 // Every allocation of this program is counted, so that the peak memory of one
 // call can be read.
@@ -78,7 +82,15 @@ const std::string& Script() {
     return script;
 }
 
-// Seconds per call, as measured by the two benchmarks below.
+// Processor seconds of this thread: on a shared machine the time that other
+// programs take the processor away does not count.
+double ThreadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor seconds per call, as measured by the benchmarks below.
 double gCompressSeconds = 0;
 double gReferenceSeconds = 0;
 double gOptimalSeconds = 0;
@@ -89,10 +101,10 @@ void Measure(benchmark::State& state, double& secondsPerCall) {
     std::int64_t calls = 0;
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         std::string result = Function(script);
         benchmark::DoNotOptimize(result.data());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += ThreadSeconds() - start;
         ++calls;
     }
     state.SetBytesProcessed(calls * static_cast<std::int64_t>(script.size()));
@@ -135,6 +147,18 @@ void ReportPeakMemory() {
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr std::string_view kWriteScript = "--write-script=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteScript)) {
+        const std::string path(std::string_view(argv[1]).substr(kWriteScript.size()));
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        const bool ok = file != nullptr &&
+                        std::fwrite(Script().data(), 1, Script().size(), file) == Script().size();
+        if (file == nullptr || std::fclose(file) != 0 || !ok) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

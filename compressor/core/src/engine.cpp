@@ -67,8 +67,18 @@ namespace {
 constexpr unsigned kClassBits = 6;
 constexpr unsigned kClassCount = 1u << kClassBits;
 constexpr unsigned kEntryBits = 10;
+// Each phrase is at least this long, so that an accepted span has room for
+// its length and its entry in the coverage map.
+constexpr std::size_t kMinPhraseLength = 3;
 constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
+// A scan record holds a state of the automaton in its low bits and a
+// position in the window above them.
+constexpr unsigned kStateBits = 12;
+constexpr std::uint32_t kStateMask = (1u << kStateBits) - 1;
+constexpr std::size_t kMaxWindow = std::size_t{1} << (32 - kStateBits);
+static_assert(detail::kDefaultChunk + detail::kLookahead <= kMaxWindow);
 static_assert(kDictionarySize <= kEntryMask + 1);
+static_assert(kDictionarySize <= 1u << 14);
 // The most phrases that end at one state of the automaton.
 constexpr std::size_t kOutSlots = 4;
 
@@ -96,6 +106,10 @@ public:
     // Per entry: which of the 16 bytes from an occurrence's start it covers.
     std::array<std::uint64_t, kDictionarySize> maskLow{};
     std::array<std::uint64_t, kDictionarySize> maskHigh{};
+    // maskLow as an accepted span marks the coverage map: its first byte
+    // holds the span's length, the next two the entry (see EntryAt), the
+    // others 0xFF. Every covered byte is thus non-zero.
+    std::array<std::uint64_t, kDictionarySize> maskLead{};
     // Per entry: its seven-character code and a zero byte.
     std::array<std::uint64_t, kDictionarySize> code8{};
 
@@ -109,7 +123,7 @@ Automaton::Automaton() {
     unsigned classes = 1;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
         const std::string_view phrase = dictionary[e].phrase;
-        if (phrase.empty() || phrase.size() > detail::kMaxPhraseLength) {
+        if (phrase.size() < kMinPhraseLength || phrase.size() > detail::kMaxPhraseLength) {
             throw std::logic_error("dictionary phrase length out of range");
         }
         length[e] = static_cast<std::uint8_t>(phrase.size());
@@ -117,6 +131,10 @@ Automaton::Automaton() {
         std::fill_n(bytes.begin(), phrase.size(), 0xFF);
         std::memcpy(&maskLow[e], bytes.data(), 8);
         std::memcpy(&maskHigh[e], bytes.data() + 8, 8);
+        bytes[0] = length[e];
+        bytes[1] = static_cast<unsigned char>(0x80 | (e & 0x7F));
+        bytes[2] = static_cast<unsigned char>(0x80 | (e >> 7));
+        std::memcpy(&maskLead[e], bytes.data(), 8);
         if (dictionary[e].code.size() != 7) {
             throw std::logic_error("dictionary code is not seven characters long");
         }
@@ -181,7 +199,7 @@ Automaton::Automaton() {
         }
     }
 
-    if (nodes.size() > 0xFFFF) {
+    if (nodes.size() > kStateMask + 1) {
         throw std::logic_error("automaton too large");
     }
     next.assign(nodes.size() << kClassBits, 0);
@@ -203,65 +221,116 @@ Automaton::Automaton() {
     }
 }
 
-// The number of zero bytes at the front of eight bytes of the coverage map.
+// The number of zero bytes at the front of eight bytes of the coverage map,
+// at most 7: the count of 8 would need a branch for a word of zeros, which
+// is common and hard to predict, so the last byte is left to the next look.
 std::size_t FreeBytes(std::uint64_t word) {
     if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(std::countr_zero(word)) / 8;
+        return static_cast<std::size_t>(std::countr_zero(word | (std::uint64_t{1} << 63))) / 8;
     } else {
-        return static_cast<std::size_t>(std::countl_zero(word)) / 8;
+        return static_cast<std::size_t>(std::countl_zero(word | 1)) / 8;
     }
 }
 
-// One step of the automaton at byte i of a stream: every phrase that ends
-// there is written as ((i + 1) << kEntryBits) + value; `found` counts them.
-inline void Step(const Automaton& ac, std::uint32_t& state, unsigned char byte, std::size_t i,
-                 std::uint32_t* occ, std::size_t& found) {
+// Byte k of eight bytes of the coverage map, as they lie in memory.
+std::size_t ByteOf(std::uint64_t word, std::size_t k) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(word >> (8 * k)) & 0xFF;
+    } else {
+        return static_cast<std::size_t>(word >> (56 - 8 * k)) & 0xFF;
+    }
+}
+
+// The entry of the accepted span that starts at `at` in the coverage map,
+// from its second and third byte.
+std::size_t EntryAt(const std::uint8_t* at) {
+    return static_cast<std::size_t>(at[1] & 0x7F) | static_cast<std::size_t>(at[2] & 0x7F) << 7;
+}
+
+// One step of the automaton at byte i of a stream. Where phrases end, the
+// step is recorded as (i << kStateBits) | state; `found` counts the records.
+// The record is written either way and kept only then, without a branch.
+inline void Step(const Automaton& ac, std::uint32_t& state, unsigned char byte, std::uint32_t i,
+                 std::uint32_t* hits, std::size_t& found) {
     state = ac.next[(state << kClassBits) | ac.byteClass[byte]];
-    const auto base = static_cast<std::uint32_t>((i + 1) << kEntryBits);
-    const std::int32_t* value = ac.outValue.data() + state * kOutSlots;
-#if defined(__SSE2__)
-    static_assert(kOutSlots == 4);
-    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(occ + found),
-                     _mm_add_epi32(values, _mm_set1_epi32(static_cast<int>(base))));
-#else
-    for (std::size_t k = 0; k < kOutSlots; ++k) {
-        occ[found + k] = base + static_cast<std::uint32_t>(value[k]);
-    }
-#endif
-    found += ac.outCount[state];
+    hits[found] = (i << kStateBits) | state;
+    found += ac.outCount[state] != 0 ? 1 : 0;
 }
 
-// Scans bytes[0, middle) into firstOcc and bytes[middle, end) into secondOcc,
-// both from the root state, interleaved. Returns the two counts.
-std::pair<std::size_t, std::size_t> ScanTwo(const Automaton& ac, const unsigned char* bytes,
-                                            std::size_t middle, std::size_t end,
-                                            std::uint32_t* firstOcc, std::uint32_t* secondOcc) {
-    std::uint32_t firstState = 0;
-    std::uint32_t secondState = 0;
-    std::size_t firstFound = 0;
-    std::size_t secondFound = 0;
-    const std::size_t together = std::min(middle, end - middle);
-    for (std::size_t i = 0; i < together; ++i) {
-        Step(ac, firstState, bytes[i], i, firstOcc, firstFound);
-        Step(ac, secondState, bytes[middle + i], middle + i, secondOcc, secondFound);
+// Turns the records of a scan into occurrences, each packed as
+// (start << kEntryBits) | entry. Returns their number.
+std::size_t Occurrences(const Automaton& ac, std::span<const std::uint32_t> hits,
+                        std::uint32_t* occ) {
+    std::size_t found = 0;
+    for (const std::uint32_t hit : hits) {
+        const std::uint32_t state = hit & kStateMask;
+        const auto base = ((hit >> kStateBits) + 1) << kEntryBits;
+        const std::int32_t* value = ac.outValue.data() + state * kOutSlots;
+#if defined(__SSE2__)
+        static_assert(kOutSlots == 4);
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(occ + found),
+                         _mm_add_epi32(values, _mm_set1_epi32(static_cast<int>(base))));
+#else
+        for (std::size_t k = 0; k < kOutSlots; ++k) {
+            occ[found + k] = base + static_cast<std::uint32_t>(value[k]);
+        }
+#endif
+        found += ac.outCount[state];
     }
-    for (std::size_t i = together; i < middle; ++i) {
-        Step(ac, firstState, bytes[i], i, firstOcc, firstFound);
+    return found;
+}
+
+// The number of stretches of a window that are scanned side by side, each
+// from the automaton's root: the lookup chains of the stretches are
+// independent, so the processor works on all of them at once.
+constexpr std::size_t kLanes = 4;
+
+// One stretch of a window, bytes[begin, end), and where its records go.
+struct Lane {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::uint32_t* hits = nullptr;
+    std::size_t found = 0;
+};
+
+// Finds the occurrences of every lane, the lanes interleaved byte by byte
+// for as long as all of them last, then the rest of each on its own.
+void ScanLanes(const Automaton& ac, const unsigned char* bytes, std::array<Lane, kLanes>& lanes) {
+    std::size_t together = lanes[0].end - lanes[0].begin;
+    for (const Lane& lane : lanes) {
+        together = std::min(together, lane.end - lane.begin);
     }
-    for (std::size_t i = middle + together; i < end; ++i) {
-        Step(ac, secondState, bytes[i], i, secondOcc, secondFound);
+    std::uint32_t s0 = 0;
+    std::uint32_t s1 = 0;
+    std::uint32_t s2 = 0;
+    std::uint32_t s3 = 0;
+    static_assert(kLanes == 4);
+    const auto b0 = static_cast<std::uint32_t>(lanes[0].begin);
+    const auto b1 = static_cast<std::uint32_t>(lanes[1].begin);
+    const auto b2 = static_cast<std::uint32_t>(lanes[2].begin);
+    const auto b3 = static_cast<std::uint32_t>(lanes[3].begin);
+    for (std::uint32_t i = 0; i < together; ++i) {
+        Step(ac, s0, bytes[b0 + i], b0 + i, lanes[0].hits, lanes[0].found);
+        Step(ac, s1, bytes[b1 + i], b1 + i, lanes[1].hits, lanes[1].found);
+        Step(ac, s2, bytes[b2 + i], b2 + i, lanes[2].hits, lanes[2].found);
+        Step(ac, s3, bytes[b3 + i], b3 + i, lanes[3].hits, lanes[3].found);
     }
-    return {firstFound, secondFound};
+    const std::uint32_t states[kLanes] = {s0, s1, s2, s3};
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        Lane& lane = lanes[l];
+        std::uint32_t state = states[l];
+        for (auto i = static_cast<std::uint32_t>(lane.begin + together); i < lane.end; ++i) {
+            Step(ac, state, bytes[i], i, lane.hits, lane.found);
+        }
+    }
 }
 
 // Buffers for one window, allocated once per call.
 class Workspace {
 public:
     explicit Workspace(std::size_t windowCapacity)
-        : occurrences_(windowCapacity * kOutSlots + 2 * kOutSlots),
-          starts_(windowCapacity * kOutSlots + kOutSlots),
-          covered_(windowCapacity + detail::kMaxPhraseLength), startEntry_(windowCapacity),
+        : hits_(windowCapacity + kLanes), covered_(windowCapacity + detail::kMaxPhraseLength),
           emitted_(windowCapacity / 3 * 7 + 64 + 8) {}
 
     // Decides every occurrence inside text[a, w) and appends the text from a
@@ -271,10 +340,12 @@ public:
                         std::size_t w, std::string& out);
 
 private:
+    // Records of the scan; occurrences and their sorted starts, which grow
+    // to what the windows need.
+    std::vector<std::uint32_t> hits_;
     std::vector<std::uint32_t> occurrences_;
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint8_t> covered_;
-    std::vector<std::uint16_t> startEntry_;
     std::vector<char> emitted_;
     std::array<std::uint32_t, kDictionarySize> bucketEnd_{};
 };
@@ -284,43 +355,65 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + a;
     const std::size_t span = w - a;
 
-    // 1. All occurrences, in order of their end. The automaton is at its
-    // root right behind a break byte, so the window is cut behind one near
-    // its middle and both halves are scanned in one loop: the two lookup
-    // chains run side by side.
-    std::size_t middle = span / 2;
-    while (middle > span / 4 && ac.byteClass[bytes[middle - 1]] != 0) {
-        --middle;
-    }
-    if (middle <= span / 4) {
-        middle = span;
-    }
-    std::uint32_t* const firstOcc = occurrences_.data();
-    std::uint32_t* const secondOcc = firstOcc + middle * kOutSlots + kOutSlots;
-    const auto [firstFound, secondFound] = ScanTwo(ac, bytes, middle, span, firstOcc, secondOcc);
-
-    // 2. Counting sort by entry; stable, so each entry's starts stay ascending.
-    std::array<std::uint32_t, kDictionarySize> count{};
-    const std::span<const std::uint32_t> parts[] = {{firstOcc, firstFound},
-                                                    {secondOcc, secondFound}};
-    for (const auto& part : parts) {
-        for (const std::uint32_t o : part) {
-            ++count[o & kEntryMask];
+    // 1. Where phrases end. The automaton is at its root right behind a
+    // break byte, so the window is cut behind one near each quarter and the
+    // quarters are scanned side by side. Where no break is near, a lane
+    // stays empty.
+    std::array<Lane, kLanes> lanes;
+    std::uint32_t* hits = hits_.data();
+    std::size_t from = 0;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        std::size_t cut = span;
+        if (l + 1 < kLanes) {
+            const std::size_t aim = span * (l + 1) / kLanes;
+            const std::size_t lowest = std::max(from, aim - span / (2 * kLanes));
+            cut = aim;
+            while (cut > lowest && ac.byteClass[bytes[cut - 1]] != 0) {
+                --cut;
+            }
+            if (cut <= lowest) {
+                cut = from;
+            }
         }
+        lanes[l] = {from, cut, hits, 0};
+        hits += cut - from + 1;
+        from = cut;
+    }
+    ScanLanes(ac, bytes, lanes);
+
+    // 2. All occurrences, packed as (start, entry).
+    std::size_t recorded = 0;
+    for (const Lane& lane : lanes) {
+        recorded += lane.found;
+    }
+    if (occurrences_.size() < (recorded + 1) * kOutSlots) {
+        occurrences_.resize((recorded + 1) * kOutSlots);
+    }
+    std::size_t total = 0;
+    for (const Lane& lane : lanes) {
+        total += Occurrences(ac, {lane.hits, lane.found}, occurrences_.data() + total);
+    }
+    const std::span<const std::uint32_t> occurrences(occurrences_.data(), total);
+
+    // 3. Counting sort by entry; stable, so each entry's starts stay ascending.
+    std::array<std::uint32_t, kDictionarySize> count{};
+    for (const std::uint32_t o : occurrences) {
+        ++count[o & kEntryMask];
     }
     std::uint32_t sum = 0;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
         bucketEnd_[e] = sum;
         sum += count[e];
     }
+    if (starts_.size() < total) {
+        starts_.resize(total);
+    }
     std::uint32_t* starts = starts_.data();
-    for (const auto& part : parts) {
-        for (const std::uint32_t o : part) {
-            starts[bucketEnd_[o & kEntryMask]++] = o >> kEntryBits;
-        }
+    for (const std::uint32_t o : occurrences) {
+        starts[bucketEnd_[o & kEntryMask]++] = o >> kEntryBits;
     }
 
-    // 3. Accept in (entry, start) order where the span is still free.
+    // 4. Accept in (entry, start) order where the span is still free.
     std::uint8_t* covered = covered_.data();
     std::memset(covered, 0, span + detail::kMaxPhraseLength);
     std::uint32_t begin = 0;
@@ -328,53 +421,54 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         const std::uint32_t end = bucketEnd_[e];
         const std::uint64_t low = ac.maskLow[e];
         const std::uint64_t high = ac.maskHigh[e];
-        const std::uint8_t length = ac.length[e];
+        const std::uint64_t lead = ac.maskLead[e];
         for (std::uint32_t k = begin; k < end; ++k) {
-            std::uint8_t* at = covered + starts[k];
+            // Without a branch, since whether an occurrence is accepted is
+            // hard to predict: a rejected one writes the words back as they
+            // were.
+            const std::uint32_t start = starts[k];
+            std::uint8_t* at = covered + start;
             std::uint64_t w0;
             std::uint64_t w1;
             std::memcpy(&w0, at, 8);
             std::memcpy(&w1, at + 8, 8);
-            if (((w0 & low) | (w1 & high)) == 0) {
-                w0 |= low;
-                w1 |= high;
-                std::memcpy(at, &w0, 8);
-                std::memcpy(at + 8, &w1, 8);
-                // The first byte of an accepted span holds its length.
-                at[0] = length;
-                startEntry_[starts[k]] = static_cast<std::uint16_t>(e);
-            }
+            const std::uint64_t accept =
+                std::uint64_t{0} - static_cast<std::uint64_t>(((w0 & low) | (w1 & high)) == 0);
+            w0 |= lead & accept;
+            w1 |= high & accept;
+            std::memcpy(at, &w0, 8);
+            std::memcpy(at + 8, &w1, 8);
         }
         begin = end;
     }
 
-    // 4. Emit: uncovered bytes as they are, each accepted span as its code.
+    // 5. Emit: uncovered bytes as they are, each accepted span as its code.
     // Eight bytes at a time: the coverage map says how many of them are
-    // still free before the next accepted span.
+    // still free before the next accepted span. The position behind the free
+    // bytes is free or starts a span; to spare a branch that is hard to
+    // predict, a code is written there either way and kept only for a span
+    // (the buffer has room behind its end).
     const char* source = text.data() + a;
     char* const first = emitted_.data();
     char* dest = first;
     std::size_t p = 0;
     const std::size_t commit = b - a;
+    while (p + 8 <= commit) {
+        std::uint64_t word;
+        std::memcpy(&word, covered + p, 8);
+        std::memcpy(dest, source + p, 8);
+        const std::size_t free = FreeBytes(word);
+        const std::size_t length = ByteOf(word, free);
+        const std::size_t entry = length != 0 ? EntryAt(covered + p + free) : 0;
+        std::memcpy(dest + free, &ac.code8[entry], 8);
+        dest += free + (length != 0 ? 7 : 0);
+        p += free + length;
+    }
     while (p < commit) {
-        std::size_t free = 0;
-        if (commit - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, covered + p, 8);
-            std::memcpy(dest, source + p, 8);
-            free = FreeBytes(word);
+        if (covered[p] == 0) {
+            *dest++ = source[p++];
         } else {
-            while (p + free < commit && covered[p + free] == 0) {
-                dest[free] = source[p + free];
-                ++free;
-            }
-        }
-        dest += free;
-        p += free;
-        if (p < commit && covered[p] != 0) {
-            // Eight bytes are written, seven kept: the buffer has room
-            // behind its end.
-            std::memcpy(dest, &ac.code8[startEntry_[p]], 8);
+            std::memcpy(dest, &ac.code8[EntryAt(covered + p)], 8);
             dest += 7;
             p += covered[p];
         }
@@ -393,7 +487,7 @@ bool IsShadowed(std::size_t entry) {
 
 std::string CompressChunked(std::string_view text, std::size_t chunk) {
     const Automaton& ac = Automaton::Instance();
-    chunk = std::clamp<std::size_t>(chunk, 1, std::size_t{1} << 20);
+    chunk = std::clamp<std::size_t>(chunk, 1, kMaxWindow - kLookahead);
     const std::size_t n = text.size();
 
     std::string out;
