@@ -28,7 +28,7 @@ constexpr unsigned kClassBits = 6;
 constexpr unsigned kClassCount = 1u << kClassBits;
 // Phrases that end at one state, looked at without a branch; the few states
 // with more keep the rest in a list of their own.
-constexpr std::size_t kSlots = 4;
+constexpr std::size_t kSlots = 3;
 // The cost of a position not yet reached: an unused slot points at it.
 constexpr std::uint32_t kUnreached = 1u << 30;
 
@@ -153,74 +153,182 @@ std::size_t TypedCodeAt(std::string_view text) {
     return 0;
 }
 
+// The automaton's state after every byte of a block, which starts behind a
+// byte that occurs in no phrase. The state goes back to the root at every
+// such byte, so the block is cut behind such bytes into four stretches that
+// are walked side by side: the lookups of one wait for memory while those of
+// the others go on.
+void States(const PhraseAutomaton& ac, std::string_view block, std::uint16_t* states) {
+    const std::size_t n = block.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    const std::uint16_t* const next = ac.next.data();
+    const std::uint8_t* const byteClass = ac.byteClass.data();
+    constexpr std::size_t kStretches = 4;
+    std::array<std::size_t, kStretches + 1> start{};
+    start[kStretches] = n;
+    for (std::size_t k = 1; k < kStretches; ++k) {
+        std::size_t at = n * k / kStretches;
+        while (at > start[k - 1] && byteClass[bytes[at - 1]] != 0) {
+            --at;
+        }
+        start[k] = at;
+    }
+    std::size_t shortest = n;
+    for (std::size_t k = 0; k < kStretches; ++k) {
+        shortest = std::min(shortest, start[k + 1] - start[k]);
+    }
+    std::array<std::uint32_t, kStretches> state{};
+    for (std::size_t i = 0; i < shortest; ++i) {
+        for (std::size_t k = 0; k < kStretches; ++k) {
+            const std::size_t at = start[k] + i;
+            state[k] = next[(state[k] << kClassBits) | byteClass[bytes[at]]];
+            states[at] = static_cast<std::uint16_t>(state[k]);
+        }
+    }
+    for (std::size_t k = 0; k < kStretches; ++k) {
+        for (std::size_t at = start[k] + shortest; at < start[k + 1]; ++at) {
+            state[k] = next[(state[k] << kClassBits) | byteClass[bytes[at]]];
+            states[at] = static_cast<std::uint16_t>(state[k]);
+        }
+    }
+}
+
+// The best costs and choices of one stretch of a block that starts behind a
+// byte that occurs in no phrase: cost[i] is the fewest game bytes of the
+// stretch's first i bytes, choice[i] the entry of the phrase that ends the
+// best path there, or kLiteral.
+struct Stretch {
+    std::size_t begin;
+    std::size_t end;
+    std::uint32_t* cost;
+    std::uint16_t* choice;
+};
+
+// One step of the shortest path: the byte at i (0-based in the stretch),
+// whose state is `state`.
+[[gnu::always_inline]] inline void Relax(const PhraseAutomaton& ac, const Stretch& stretch,
+                                         std::size_t i, std::uint32_t state) {
+    std::uint32_t* const cost = stretch.cost;
+    const std::size_t j = i + 1;
+    // An unused slot has length 0 and so reads this mark.
+    cost[j] = kUnreached;
+    // The cheapest phrase ending here, as cost << 16 | entry; the candidates
+    // do not depend on each other, and only the last comparison waits for
+    // the previous position.
+    const auto key = [&](std::uint32_t packed) {
+        return static_cast<std::uint64_t>(cost[j - (packed & 0xFF)] + 2) << 16 | packed >> 8;
+    };
+    const std::uint32_t* const slot = ac.slots.data() + state * kSlots;
+    std::uint64_t cheapest = std::min(std::min(key(slot[0]), key(slot[1])), key(slot[2]));
+    for (std::uint32_t k = ac.extraBegin[state]; k < ac.extraBegin[state + 1]; ++k) {
+        cheapest = std::min(cheapest, key(ac.extra[k]));
+    }
+    const std::uint32_t literal = cost[i] + 1;
+    const auto phrase = static_cast<std::uint32_t>(cheapest >> 16);
+    // On a tie the character stays as it is. The entry is chosen by a mask:
+    // which one wins is unpredictable, and a branch would often be
+    // mispredicted.
+    const std::uint32_t code = 0u - static_cast<std::uint32_t>(phrase < literal);
+    cost[j] = std::min(literal, phrase);
+    stretch.choice[j] = static_cast<std::uint16_t>(
+        kLiteral ^ ((kLiteral ^ static_cast<std::uint32_t>(cheapest & 0xFFFF)) & code));
+}
+
+// The text is worked through in blocks of about this many bytes, each ending
+// behind a byte that occurs in no phrase, so that the buffers stay small,
+// stay in the cache, and are reused.
+constexpr std::size_t kBlock = 32 * 1024;
+
 class PathFinder {
 public:
     explicit PathFinder(const PhraseAutomaton& ac) : ac_(ac) {}
 
-    // Appends the cheapest form of a segment that holds phrase bytes only;
-    // states[j] is the automaton's state after segment[j].
-    void Segment(std::string_view segment, const std::uint16_t* states, std::string& out);
+    // Appends the cheapest form of a block.
+    void Block(std::string_view block, std::string& out);
 
 private:
+    // Writes a stretch from its end backwards, from the choices, and appends
+    // it: each run of characters kept as they are in one copy, then a code.
+    void Emit(std::string_view block, const Stretch& stretch, std::string& out);
+
     const PhraseAutomaton& ac_;
+    std::vector<std::uint16_t> states_;
     std::vector<std::uint32_t> cost_;
     std::vector<std::uint16_t> choice_;
     std::vector<char> written_;
 };
 
-void PathFinder::Segment(std::string_view segment, const std::uint16_t* states, std::string& out) {
-    const std::size_t n = segment.size();
-    if (cost_.size() < n + 1) {
-        cost_.resize(n + 1);
-        choice_.resize(n + 1);
+void PathFinder::Block(std::string_view block, std::string& out) {
+    const std::size_t n = block.size();
+    if (states_.size() < n) {
+        states_.resize(n);
+        // Each stretch has its own first cost.
+        cost_.resize(n + 2);
+        choice_.resize(n + 2);
         // A code is seven characters for at least three.
-        written_.resize(n / 3 * 7 + 8);
+        written_.resize(n / 3 * 7 + 16);
     }
-    std::uint32_t* const cost = cost_.data();
-    std::uint16_t* const choice = choice_.data();
-    const std::uint32_t* const slots = ac_.slots.data();
-    const std::uint32_t* const extraBegin = ac_.extraBegin.data();
+    std::uint16_t* const states = states_.data();
+    States(ac_, block, states);
 
-    cost[0] = 0;
-    std::uint32_t previous = 0;
-    for (std::size_t j = 1; j <= n; ++j) {
-        const std::uint32_t state = states[j - 1];
-        // An unused slot has length 0 and so reads this mark.
-        cost[j] = kUnreached;
-        // The cheapest phrase ending here, as cost << 16 | entry; the
-        // candidates do not depend on each other, and only the last
-        // comparison waits for the previous position.
-        const auto key = [&](std::uint32_t packed) {
-            return static_cast<std::uint64_t>(cost[j - (packed & 0xFF)] + 2) << 16 | packed >> 8;
-        };
-        const std::uint32_t* const slot = slots + state * kSlots;
-        std::uint64_t cheapest =
-            std::min(std::min(key(slot[0]), key(slot[1])), std::min(key(slot[2]), key(slot[3])));
-        for (std::uint32_t k = extraBegin[state]; k < extraBegin[state + 1]; ++k) {
-            cheapest = std::min(cheapest, key(ac_.extra[k]));
+    // A typed code is kept whole: its pairs are its bytes in the game, and a
+    // phrase put inside it would spend more. No phrase ends inside it.
+    for (std::size_t at = block.find('['); at != std::string_view::npos;
+         at = block.find('[', at + 1)) {
+        if (const std::size_t length = TypedCodeAt(block.substr(at))) {
+            std::fill_n(states + at, length, std::uint16_t{0});
+            at += length - 1;
         }
-        const std::uint32_t literal = previous + 1;
-        const auto phrase = static_cast<std::uint32_t>(cheapest >> 16);
-        // On a tie the character stays as it is. Chosen by a mask: which one
-        // wins is unpredictable, and a branch would often be mispredicted.
-        const std::uint32_t code = 0u - static_cast<std::uint32_t>(phrase < literal);
-        const std::uint32_t best = literal ^ ((literal ^ phrase) & code);
-        const std::uint32_t pick =
-            kLiteral ^ ((kLiteral ^ static_cast<std::uint32_t>(cheapest & 0xFFFF)) & code);
-        cost[j] = best;
-        choice[j] = static_cast<std::uint16_t>(pick);
-        previous = best;
     }
 
-    // Walk the choices back from the end, writing the segment from its end.
+    // Every path goes through a byte that occurs in no phrase as itself, so
+    // the shortest path is found in two stretches side by side, cut behind
+    // such a byte near the middle.
+    std::size_t middle = n / 2;
+    while (middle > 0 && ac_.byteClass[static_cast<unsigned char>(block[middle - 1])] != 0) {
+        --middle;
+    }
+    const Stretch first{0, middle, cost_.data(), choice_.data()};
+    const Stretch second{middle, n, cost_.data() + middle + 1, choice_.data() + middle + 1};
+    first.cost[0] = 0;
+    second.cost[0] = 0;
+    const std::size_t together = std::min(middle, n - middle);
+    for (std::size_t i = 0; i < together; ++i) {
+        Relax(ac_, first, i, states[i]);
+        Relax(ac_, second, i, states[middle + i]);
+    }
+    for (std::size_t i = together; i < middle; ++i) {
+        Relax(ac_, first, i, states[i]);
+    }
+    for (std::size_t i = together; i < n - middle; ++i) {
+        Relax(ac_, second, i, states[middle + i]);
+    }
+    Emit(block, first, out);
+    Emit(block, second, out);
+}
+
+void PathFinder::Emit(std::string_view block, const Stretch& stretch, std::string& out) {
+    const std::string_view text = block.substr(stretch.begin, stretch.end - stretch.begin);
+    const std::uint16_t* const choice = stretch.choice;
     const auto dictionary = CompressionDictionary();
     char* const end = written_.data() + written_.size();
     char* at = end;
-    for (std::size_t j = n; j > 0;) {
-        const std::uint16_t e = choice[j];
-        if (e == kLiteral) {
-            *--at = segment[--j];
-        } else {
+    std::size_t j = text.size();
+    while (j > 0) {
+        const std::size_t runEnd = j;
+        // Four choices at a time while all four keep their characters.
+        constexpr std::uint64_t kFourLiterals = ~std::uint64_t{0};
+        std::uint64_t four;
+        while (j >= 4 && (std::memcpy(&four, choice + j - 3, 8), four == kFourLiterals)) {
+            j -= 4;
+        }
+        while (j > 0 && choice[j] == kLiteral) {
+            --j;
+        }
+        at -= runEnd - j;
+        std::memcpy(at, text.data() + j, runEnd - j);
+        if (j > 0) {
+            const std::uint16_t e = choice[j];
             at -= 7;
             std::memcpy(at, dictionary[e].code.data(), 7);
             j -= ac_.length[e];
@@ -229,91 +337,33 @@ void PathFinder::Segment(std::string_view segment, const std::uint16_t* states, 
     out.append(at, static_cast<std::size_t>(end - at));
 }
 
-// The automaton's state after every byte of a block of text, which starts
-// behind a byte that occurs in no phrase. The state goes back to the root at
-// every such byte, so the block is cut behind one near its middle and both
-// halves are walked in one loop: the lookups of one half wait for memory
-// while those of the other go on.
-void States(const PhraseAutomaton& ac, std::string_view block, std::uint16_t* states) {
-    const std::size_t n = block.size();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
-    const std::uint16_t* const next = ac.next.data();
-    const std::uint8_t* const byteClass = ac.byteClass.data();
-    std::size_t middle = n / 2;
-    while (middle > 0 && byteClass[bytes[middle - 1]] != 0) {
-        --middle;
-    }
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
-    const std::size_t together = std::min(middle, n - middle);
-    for (std::size_t i = 0; i < together; ++i) {
-        first = next[(first << kClassBits) | byteClass[bytes[i]]];
-        second = next[(second << kClassBits) | byteClass[bytes[middle + i]]];
-        states[i] = static_cast<std::uint16_t>(first);
-        states[middle + i] = static_cast<std::uint16_t>(second);
-    }
-    for (std::size_t i = together; i < middle; ++i) {
-        first = next[(first << kClassBits) | byteClass[bytes[i]]];
-        states[i] = static_cast<std::uint16_t>(first);
-    }
-    for (std::size_t i = middle + together; i < n; ++i) {
-        second = next[(second << kClassBits) | byteClass[bytes[i]]];
-        states[i] = static_cast<std::uint16_t>(second);
-    }
-}
-
-// The text is worked through in blocks of about this many bytes, each ending
-// behind a byte that occurs in no phrase, so that the buffers stay small and
-// are reused.
-constexpr std::size_t kBlock = 64 * 1024;
-
 } // namespace
 
 std::string CompressOptimal(std::string_view text) {
     const PhraseAutomaton& ac = PhraseAutomaton::Instance();
-    const auto isBreak = [&](std::size_t i) {
-        return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
+    // A block ends behind a byte that occurs in no phrase and cannot lie
+    // inside a typed code: not "[" and not a digit.
+    const auto endsBlock = [&](std::size_t end) {
+        const char last = text[end - 1];
+        return ac.byteClass[static_cast<unsigned char>(last)] == 0 && last != '[' &&
+               !(last >= '0' && last <= '9');
     };
     PathFinder finder(ac);
-    std::vector<std::uint16_t> states;
     std::string out;
     const std::size_t n = text.size();
     std::size_t p = 0;
     while (p < n) {
-        const std::size_t blockStart = p;
-        std::size_t blockEnd = std::min(n, p + kBlock);
-        while (blockEnd < n && !isBreak(blockEnd - 1)) {
-            ++blockEnd;
+        std::size_t end = std::min(n, p + kBlock);
+        while (end < n && !endsBlock(end)) {
+            ++end;
         }
-        if (states.size() < blockEnd - blockStart) {
-            states.resize(blockEnd - blockStart);
-        }
-        States(ac, text.substr(blockStart, blockEnd - blockStart), states.data());
-        while (p < blockEnd) {
-            std::size_t end = p;
-            while (end < blockEnd && !isBreak(end)) {
-                ++end;
-            }
-            if (end > p) {
-                finder.Segment(text.substr(p, end - p), states.data() + (p - blockStart), out);
-            }
-            if (end == blockEnd) {
-                p = end;
-                break;
-            }
-            // A typed code is kept whole: its pairs are its bytes in the
-            // game, and a phrase put inside it would spend more. It may reach
-            // past the block; the next block starts behind it.
-            const std::size_t keep =
-                text[end] == '[' ? std::max<std::size_t>(1, TypedCodeAt(text.substr(end))) : 1;
-            out.append(text.substr(end, keep));
-            p = end + keep;
-        }
-        if (blockStart == 0 && p < n) {
+        finder.Block(text.substr(p, end - p), out);
+        if (p == 0 && end < n) {
             // Room for the whole result, estimated from the first block.
-            const double growth = static_cast<double>(out.size()) / static_cast<double>(p);
+            const double growth = static_cast<double>(out.size()) / static_cast<double>(end);
             out.reserve(static_cast<std::size_t>(static_cast<double>(n) * growth * 1.05) + 64);
         }
+        p = end;
     }
     return out;
 }
