@@ -27,8 +27,10 @@ constexpr std::uint16_t kLiteral = std::numeric_limits<std::uint16_t>::max();
 constexpr unsigned kClassBits = 6;
 constexpr unsigned kClassCount = 1u << kClassBits;
 // Phrases that end at one state, looked at without a branch; the few states
-// with more keep the rest in a list of their own.
+// with more keep the rest in a list of their own. A state's record is these
+// slots and one word that says where that list is.
 constexpr std::size_t kSlots = 3;
+constexpr std::size_t kRecord = 4;
 // The cost of a position not yet reached: an unused slot points at it.
 constexpr std::uint32_t kUnreached = 1u << 30;
 
@@ -49,10 +51,10 @@ public:
     // Transition table indexed by (state << kClassBits) | class.
     std::vector<std::uint16_t> next;
     // The phrases that end at a state, longest first, as Packed(entry,
-    // length): the first kSlots in slots[s * kSlots ...] (an unused slot has
-    // length 0), the others in extra[extraBegin[s] ... extraBegin[s + 1]).
-    std::vector<std::uint32_t> slots;
-    std::vector<std::uint32_t> extraBegin;
+    // length): the first kSlots in records[s * kRecord ...] (an unused slot
+    // has length 0); records[s * kRecord + kSlots] is 0, or for a state with
+    // more phrases (begin << 8 | count) of the others in `extra`.
+    std::vector<std::uint32_t> records;
     std::vector<std::uint32_t> extra;
     std::array<std::uint8_t, kDictionarySize> length{};
 
@@ -124,16 +126,17 @@ PhraseAutomaton::PhraseAutomaton() {
             }
         }
     }
-    slots.assign(nodes * kSlots, Packed(0, 0));
-    extraBegin.reserve(nodes + 1);
+    records.assign(nodes * kRecord, Packed(0, 0));
     for (std::size_t s = 0; s < nodes; ++s) {
-        extraBegin.push_back(static_cast<std::uint32_t>(extra.size()));
+        const std::size_t begin = extra.size();
         for (std::size_t k = 0; k < ends[s].size(); ++k) {
             const std::uint16_t e = ends[s][k];
-            (k < kSlots ? slots[s * kSlots + k] : extra.emplace_back()) = Packed(e, length[e]);
+            (k < kSlots ? records[s * kRecord + k] : extra.emplace_back()) = Packed(e, length[e]);
+        }
+        if (extra.size() > begin) {
+            records[s * kRecord + kSlots] = Packed(begin, extra.size() - begin);
         }
     }
-    extraBegin.push_back(static_cast<std::uint32_t>(extra.size()));
 }
 
 // Length of the bracketed code at the start of text ("[" hexadecimal pairs
@@ -218,10 +221,12 @@ struct Stretch {
     const auto key = [&](std::uint32_t packed) {
         return static_cast<std::uint64_t>(cost[j - (packed & 0xFF)] + 2) << 16 | packed >> 8;
     };
-    const std::uint32_t* const slot = ac.slots.data() + state * kSlots;
-    std::uint64_t cheapest = std::min(std::min(key(slot[0]), key(slot[1])), key(slot[2]));
-    for (std::uint32_t k = ac.extraBegin[state]; k < ac.extraBegin[state + 1]; ++k) {
-        cheapest = std::min(cheapest, key(ac.extra[k]));
+    const std::uint32_t* const record = ac.records.data() + state * kRecord;
+    std::uint64_t cheapest = std::min(std::min(key(record[0]), key(record[1])), key(record[2]));
+    if (const std::uint32_t more = record[kSlots]; more != 0) {
+        for (std::uint32_t k = more >> 8; k < (more >> 8) + (more & 0xFF); ++k) {
+            cheapest = std::min(cheapest, key(ac.extra[k]));
+        }
     }
     const std::uint32_t literal = cost[i] + 1;
     const auto phrase = static_cast<std::uint32_t>(cheapest >> 16);
