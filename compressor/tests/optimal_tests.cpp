@@ -83,23 +83,27 @@ TEST(CompressOptimal, WorkedExamples) {
     }
 }
 
-// On any input: never more game bytes than table order, text without "[" comes
-// back by expanding, and a second run changes nothing.
+// On any input: never more game bytes than table order, text without
+// dictionary codes comes back by expanding, and a second run changes nothing.
 TEST(CompressOptimal, NeverLargerThanTableOrder) {
     Rng rng(43);
     std::size_t optimalTotal = 0;
     std::size_t tableTotal = 0;
     for (int round = 0; round < 600; ++round) {
-        std::string text = round % 2 == 0 ? zumbrel::testing::MixedText(rng, 1 + rng.Below(300))
-                                          : zumbrel::testing::ScriptLikeText(rng, 300);
+        const std::string text = round % 2 == 0
+                                     ? zumbrel::testing::MixedText(rng, 1 + rng.Below(300))
+                                     : zumbrel::testing::ScriptLikeText(rng, 300);
         const std::string optimal = CompressOptimal(text);
         const std::string table = Compress(text);
         ASSERT_LE(GameByteCount(optimal), GameByteCount(table)) << Visible(text);
         optimalTotal += GameByteCount(optimal);
         tableTotal += GameByteCount(table);
         ASSERT_EQ(CompressOptimal(optimal), optimal) << Visible(text);
-        std::erase(text, '[');
-        ASSERT_EQ(Visible(Expand(CompressOptimal(text))), Visible(text));
+        // Typed codes stay as they are, so a text without dictionary codes
+        // of its own comes back.
+        if (Expand(text) == text) {
+            ASSERT_EQ(Visible(Expand(optimal)), Visible(text));
+        }
     }
     // On script-like text the choice pays off.
     EXPECT_LT(optimalTotal, tableTotal);
