@@ -7,7 +7,7 @@
 
 namespace zumbrel::cli {
 
-bool ReadAll(int fd, std::string& text) {
+bool ReadAll(int fd, LargeBuffer& text) {
     // One byte more than the file holds, so that the read that finds its
     // end needs no more room.
     std::size_t room = 64 * 1024;
@@ -18,12 +18,12 @@ bool ReadAll(int fd, std::string& text) {
             static_cast<std::size_t>(std::max<off_t>(info.st_size - std::max<off_t>(at, 0), 0)) + 1;
     }
     std::size_t used = text.size();
-    text.resize(used + room);
+    text.reserve(used + room);
     while (true) {
-        if (used == text.size()) {
-            text.resize(text.size() * 2);
+        if (used == text.capacity()) {
+            text.reserve(text.capacity() * 2);
         }
-        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+        const ssize_t got = ::read(fd, text.data() + used, text.capacity() - used);
         if (got == 0) {
             break;
         }
@@ -31,9 +31,7 @@ bool ReadAll(int fd, std::string& text) {
             if (errno == EINTR) {
                 continue;
             }
-            const int failure = errno;
             text.resize(used);
-            errno = failure;
             return false;
         }
         used += static_cast<std::size_t>(got);

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <string>
+#include "large_buffer.h"
+
 #include <string_view>
 
 namespace zumbrel::cli {
 
 // Appends all that can be read from the descriptor to `text`, read straight
-// into the string's own storage: a regular file in one piece, sized from
-// its length, anything else in doubling steps. False with errno set on
-// failure.
-bool ReadAll(int fd, std::string& text);
+// into the buffer: a regular file in one piece, sized from its length,
+// anything else in doubling steps. False with errno set on failure.
+bool ReadAll(int fd, LargeBuffer& text);
 
 // Writes all of `data`, resuming after short writes and interruptions.
 // False with errno set on failure.

@@ -6,9 +6,14 @@
 #include "descriptor_io.h"
 #include "file_writer.h"
 #include "input_files.h"
+#include "large_buffer.h"
 #include "options.h"
 
 #include "zumbrel/ccscript.h"
+#include "zumbrel/engine.h"
+#include "zumbrel/expand.h"
+#include "zumbrel/game_bytes.h"
+#include "zumbrel/optimal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,7 +74,7 @@ void HoldClosedStandardDescriptors() {
 }
 
 // Reads one input ("-" is standard input) and appends it.
-bool ReadInput(const std::string& name, std::string& text) {
+bool ReadInput(const std::string& name, zumbrel::cli::LargeBuffer& text) {
     if (name == "-") {
         if (!zumbrel::cli::ReadAll(STDIN_FILENO, text)) {
             Error(std::string("cannot read standard input: ") + std::strerror(errno));
@@ -120,14 +125,14 @@ std::string Shown(const std::string& path) {
 
 // Reads and converts one input on its own; a failure is named, with the line
 // for CCScript that cannot be read safely.
-bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options, std::string& text,
-                  zumbrel::cli::Conversion& conversion) {
-    text.clear();
+bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options,
+                  zumbrel::cli::LargeBuffer& text, zumbrel::cli::Conversion& conversion) {
+    text.resize(0);
     if (!ReadInput(input.path, text)) {
         return false;
     }
     try {
-        conversion = zumbrel::cli::Convert(text, input.ccs, options);
+        conversion = zumbrel::cli::Convert(text.view(), input.ccs, options);
     } catch (const zumbrel::CcsError& error) {
         Error(Shown(input.path) + ":" + std::to_string(error.line()) + ": " + error.what() +
               "; left as it is");
@@ -145,14 +150,14 @@ int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
     std::size_t before = 0;
     std::size_t after = 0;
     std::string report;
-    std::string text;
+    zumbrel::cli::LargeBuffer text;
     for (const zumbrel::cli::InputFile& input : list.files) {
         zumbrel::cli::Conversion conversion;
         if (!ConvertInput(input, options, text, conversion)) {
             failed = true;
             continue;
         }
-        if (conversion.result != text) {
+        if (conversion.result != text.view()) {
             if (options.check) {
                 changed = true;
                 if (PrintOrFail(input.path + "\n") != 0) {
@@ -180,51 +185,8 @@ int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
     return changed ? 1 : 0;
 }
 
-// The result of all inputs to standard output or the file of -o. Plain text
-// inputs are joined and worked on as one text; when CCScript is among them,
-// each input is worked on by itself. On any failure nothing is written.
-int ProcessStream(const Options& options, const zumbrel::cli::InputList& list) {
-    const bool eachByItself = std::any_of(list.files.begin(), list.files.end(),
-                                          [](const auto& input) { return input.ccs; });
-    bool failed = !list.errors.empty();
-    std::string result;
-    std::string report;
-    std::size_t before = 0;
-    std::size_t after = 0;
-    if (eachByItself) {
-        std::string text;
-        for (const zumbrel::cli::InputFile& input : list.files) {
-            zumbrel::cli::Conversion conversion;
-            if (!ConvertInput(input, options, text, conversion)) {
-                failed = true;
-                continue;
-            }
-            result += conversion.result;
-            before += conversion.before;
-            after += conversion.after;
-            report += StatsLine(Shown(input.path), conversion.before, conversion.after);
-        }
-        report += StatsLine("total", before, after);
-    } else {
-        std::string text;
-        for (const zumbrel::cli::InputFile& input : list.files) {
-            if (!ReadInput(input.path, text)) {
-                return kFailure;
-            }
-        }
-        zumbrel::cli::Conversion conversion = zumbrel::cli::Convert(text, false, options);
-        // The input is not needed any more; its memory goes back before the
-        // write.
-        std::string().swap(text);
-        result = std::move(conversion.result);
-        report = "before: " + std::to_string(conversion.before) +
-                 " game bytes\nafter: " + std::to_string(conversion.after) +
-                 " game bytes\nsaving: " + Percent(conversion.before, conversion.after) + "%\n";
-    }
-    if (failed) {
-        return kFailure;
-    }
-
+// Writes the result, then the size report when asked for.
+int WriteResult(const Options& options, std::string_view result, const std::string& report) {
     zumbrel::cli::FileWriter writer(options.output.value_or("-"));
     if (!writer.Write(result)) {
         Error(writer.Error());
@@ -237,6 +199,68 @@ int ProcessStream(const Options& options, const zumbrel::cli::InputList& list) {
     return 0;
 }
 
+// CCScript among the inputs: each input is worked on by itself, and the
+// results follow one another. On any failure nothing is written.
+int ProcessEachByItself(const Options& options, const zumbrel::cli::InputList& list) {
+    bool failed = !list.errors.empty();
+    std::string result;
+    std::string report;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    zumbrel::cli::LargeBuffer text;
+    for (const zumbrel::cli::InputFile& input : list.files) {
+        zumbrel::cli::Conversion conversion;
+        if (!ConvertInput(input, options, text, conversion)) {
+            failed = true;
+            continue;
+        }
+        result += conversion.result;
+        before += conversion.before;
+        after += conversion.after;
+        report += StatsLine(Shown(input.path), conversion.before, conversion.after);
+    }
+    if (failed) {
+        return kFailure;
+    }
+    return WriteResult(options, result, report + StatsLine("total", before, after));
+}
+
+// Plain script text: the inputs are joined and worked on as one text.
+int ProcessJoined(const Options& options, const zumbrel::cli::InputList& list) {
+    if (!list.errors.empty()) {
+        return kFailure;
+    }
+    zumbrel::cli::LargeBuffer text;
+    for (const zumbrel::cli::InputFile& input : list.files) {
+        if (!ReadInput(input.path, text)) {
+            return kFailure;
+        }
+    }
+    const std::size_t before = options.stats ? zumbrel::GameByteCount(text.view()) : 0;
+    std::string converted;
+    zumbrel::cli::LargeBuffer compressed;
+    std::string_view result;
+    if (options.expand || options.optimal) {
+        converted =
+            options.expand ? zumbrel::Expand(text.view()) : zumbrel::CompressOptimal(text.view());
+        result = converted;
+    } else {
+        // Room for the longest possible result: memory that stays unwritten
+        // is never taken, and the result is never moved while it grows.
+        compressed = zumbrel::cli::LargeBuffer(zumbrel::CompressRoom(text.size()));
+        compressed.resize(zumbrel::CompressTo(text.view(), compressed.data()));
+        result = compressed.view();
+    }
+    // The input is not needed any more; its memory goes back before the write.
+    text = zumbrel::cli::LargeBuffer();
+
+    const std::size_t after = options.stats ? zumbrel::GameByteCount(result) : 0;
+    return WriteResult(options, result,
+                       "before: " + std::to_string(before) +
+                           " game bytes\nafter: " + std::to_string(after) +
+                           " game bytes\nsaving: " + Percent(before, after) + "%\n");
+}
+
 int Process(const Options& options) {
     const zumbrel::cli::InputList list = zumbrel::cli::ListInputs(options.inputs, options.ccs);
     for (const std::string& error : list.errors) {
@@ -245,7 +269,9 @@ int Process(const Options& options) {
     if (options.inPlace || options.check) {
         return ProcessFiles(options, list);
     }
-    return ProcessStream(options, list);
+    const bool anyCcs = std::any_of(list.files.begin(), list.files.end(),
+                                    [](const zumbrel::cli::InputFile& input) { return input.ccs; });
+    return anyCcs ? ProcessEachByItself(options, list) : ProcessJoined(options, list);
 }
 
 int Run(int argc, char** argv) {

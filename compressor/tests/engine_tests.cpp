@@ -99,6 +99,12 @@ TEST(Compress, MatchesReferenceOnGeneratedTexts) {
             ASSERT_EQ(Visible(zumbrel::detail::CompressChunked(text, 1 + rng.Below(40))),
                       Visible(expected))
                 << "seed " << seed << " round " << round << " text " << Visible(text);
+            // Into a caller's memory, exactly as large as asked for.
+            std::vector<char> room(zumbrel::CompressRoom(text.size()));
+            const std::size_t length =
+                zumbrel::detail::CompressChunkedTo(text, 1 + rng.Below(40), room.data());
+            ASSERT_EQ(Visible(std::string(room.data(), length)), Visible(expected))
+                << "seed " << seed << " round " << round << " text " << Visible(text);
         }
     }
 }

@@ -70,6 +70,9 @@ constexpr unsigned kEntryBits = 10;
 // Each phrase is at least this long, so that an accepted span has room for
 // its length and its entry in the coverage map.
 constexpr std::size_t kMinPhraseLength = 3;
+constexpr std::size_t kCodeLength = 7;
+// How far past the end of what it keeps the emitting may write.
+constexpr std::size_t kOverwrite = 16;
 constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
 // A scan record holds a state of the automaton in its low bits and a
 // position in the window above them.
@@ -135,13 +138,10 @@ Automaton::Automaton() {
         bytes[1] = static_cast<unsigned char>(0x80 | (e & 0x7F));
         bytes[2] = static_cast<unsigned char>(0x80 | (e >> 7));
         std::memcpy(&maskLead[e], bytes.data(), 8);
-        if (dictionary[e].code.size() != 7) {
+        if (dictionary[e].code.size() != kCodeLength) {
             throw std::logic_error("dictionary code is not seven characters long");
         }
         std::memcpy(&code8[e], dictionary[e].code.data(), 7);
-        for (std::size_t earlier = 0; earlier < e && !shadowed[e]; ++earlier) {
-            shadowed[e] = phrase.find(dictionary[earlier].phrase) != std::string_view::npos;
-        }
         for (const char c : phrase) {
             auto& cls = byteClass[static_cast<unsigned char>(c)];
             if (cls == 0) {
@@ -153,70 +153,102 @@ Automaton::Automaton() {
         throw std::logic_error("too many distinct characters in the dictionary");
     }
 
-    // Trie of the phrases that can match at all.
-    struct Node {
-        std::array<std::int32_t, kClassCount> child;
-        std::int32_t fail = 0;
-        std::vector<std::uint16_t> out;
-    };
-    std::vector<Node> nodes(1);
-    nodes[0].child.fill(-1);
-    for (std::size_t e = 0; e < kDictionarySize; ++e) {
-        if (shadowed[e]) {
-            continue;
-        }
-        std::int32_t s = 0;
-        for (const char c : dictionary[e].phrase) {
-            const unsigned cls = byteClass[static_cast<unsigned char>(c)];
-            if (nodes[s].child[cls] < 0) {
-                nodes[s].child[cls] = static_cast<std::int32_t>(nodes.size());
-                nodes.emplace_back();
-                nodes.back().child.fill(-1);
-            }
-            s = nodes[s].child[cls];
-        }
-        nodes[s].out.push_back(static_cast<std::uint16_t>(e));
+    // The trie of all phrases, built straight into the transition table: a
+    // trie edge never leads back to the root, so 0 means "no edge" until the
+    // breadth-first pass below fills in the other transitions. Its size is
+    // the number of distinct prefixes, counted on the sorted phrases.
+    std::vector<std::string_view> sorted;
+    for (const DictionaryEntry& entry : dictionary) {
+        sorted.push_back(entry.phrase);
     }
-
-    // Breadth-first: failure links, full output lists, dense transitions.
-    std::vector<std::array<std::int32_t, kClassCount>> go(nodes.size());
-    std::vector<std::int32_t> order{0};
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::int32_t s = order[k];
-        for (unsigned cls = 0; cls < kClassCount; ++cls) {
-            const std::int32_t child = nodes[s].child[cls];
-            if (cls == 0) {
-                go[s][cls] = 0;
-            } else if (child >= 0) {
-                go[s][cls] = child;
-                nodes[child].fail = s == 0 ? 0 : go[nodes[s].fail][cls];
-                const auto& inherited = nodes[nodes[child].fail].out;
-                nodes[child].out.insert(nodes[child].out.end(), inherited.begin(), inherited.end());
-                order.push_back(child);
-            } else {
-                go[s][cls] = s == 0 ? 0 : go[nodes[s].fail][cls];
-            }
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t states = 1;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        std::size_t common = 0;
+        if (k > 0) {
+            const auto [mine, theirs] = std::mismatch(sorted[k].begin(), sorted[k].end(),
+                                                      sorted[k - 1].begin(), sorted[k - 1].end());
+            common = static_cast<std::size_t>(mine - sorted[k].begin());
         }
+        states += sorted[k].size() - common;
     }
-
-    if (nodes.size() > kStateMask + 1) {
+    if (states > kStateMask + 1) {
         throw std::logic_error("automaton too large");
     }
-    next.assign(nodes.size() << kClassBits, 0);
-    outCount.assign(nodes.size(), 0);
-    outValue.assign(nodes.size() * kOutSlots, 0);
-    for (std::size_t s = 0; s < nodes.size(); ++s) {
-        for (unsigned cls = 0; cls < kClassCount; ++cls) {
-            next[(s << kClassBits) | cls] = static_cast<std::uint16_t>(go[s][cls]);
+    next.assign(states << kClassBits, 0);
+    outCount.assign(states, 0);
+    outValue.assign(states * kOutSlots, 0);
+
+    // The first entry whose phrase ends at each state, if any.
+    constexpr std::uint16_t kNone = 0xFFFF;
+    std::vector<std::uint16_t> firstEntry(states, kNone);
+    std::uint16_t used = 1;
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        std::uint32_t state = 0;
+        for (const char c : dictionary[e].phrase) {
+            std::uint16_t& edge =
+                next[(state << kClassBits) | byteClass[static_cast<unsigned char>(c)]];
+            if (edge == 0) {
+                edge = used++;
+            }
+            state = edge;
         }
-        if (nodes[s].out.size() > kOutSlots) {
-            throw std::logic_error("too many phrases end at one state");
+        firstEntry[state] = std::min(firstEntry[state], static_cast<std::uint16_t>(e));
+    }
+
+    // An entry is shadowed when a walk of the trie from any position of its
+    // phrase passes the end of an earlier entry's phrase.
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        const std::string_view phrase = dictionary[e].phrase;
+        for (std::size_t from = 0; from < phrase.size() && !shadowed[e]; ++from) {
+            std::uint32_t state = 0;
+            for (std::size_t i = from; i < phrase.size() && !shadowed[e]; ++i) {
+                state =
+                    next[(state << kClassBits) | byteClass[static_cast<unsigned char>(phrase[i])]];
+                if (state == 0) {
+                    break;
+                }
+                shadowed[e] = firstEntry[state] < e;
+            }
         }
-        outCount[s] = static_cast<std::uint8_t>(nodes[s].out.size());
-        for (std::size_t k = 0; k < nodes[s].out.size(); ++k) {
-            const std::uint16_t e = nodes[s].out[k];
-            outValue[s * kOutSlots + k] =
+        if (!shadowed[e]) {
+            std::uint32_t state = 0;
+            for (const char c : phrase) {
+                state = next[(state << kClassBits) | byteClass[static_cast<unsigned char>(c)]];
+            }
+            outValue[state * kOutSlots] =
                 static_cast<std::int32_t>(e) - static_cast<std::int32_t>(length[e] << kEntryBits);
+            outCount[state] = 1;
+        }
+    }
+
+    // Breadth-first: failure links, full output lists, dense transitions. A
+    // state's failure target is shallower, so it is complete when needed.
+    // Shadowed phrases stay in the trie as states without output.
+    std::vector<std::uint16_t> fail(states, 0);
+    std::vector<std::uint16_t> order{0};
+    order.reserve(states);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::uint32_t s = order[k];
+        for (unsigned cls = 1; cls < kClassCount; ++cls) {
+            std::uint16_t& edge = next[(s << kClassBits) | cls];
+            const std::uint16_t fallback =
+                s == 0 ? 0 : next[(static_cast<std::uint32_t>(fail[s]) << kClassBits) | cls];
+            if (edge == 0) {
+                edge = fallback;
+                continue;
+            }
+            const std::uint16_t child = edge;
+            fail[child] = fallback;
+            const std::size_t own = outCount[child];
+            const std::size_t inherited = outCount[fallback];
+            if (own + inherited > kOutSlots) {
+                throw std::logic_error("too many phrases end at one state");
+            }
+            std::copy_n(outValue.begin() + fallback * kOutSlots, inherited,
+                        outValue.begin() + child * kOutSlots + own);
+            outCount[child] = static_cast<std::uint8_t>(own + inherited);
+            order.push_back(child);
         }
     }
 }
@@ -330,14 +362,20 @@ void ScanLanes(const Automaton& ac, const unsigned char* bytes, std::array<Lane,
 class Workspace {
 public:
     explicit Workspace(std::size_t windowCapacity)
-        : hits_(windowCapacity + kLanes), covered_(windowCapacity + detail::kMaxPhraseLength),
-          emitted_(windowCapacity / 3 * 7 + 64 + 8) {}
+        : hits_(windowCapacity + kLanes), covered_(windowCapacity + detail::kMaxPhraseLength) {}
 
-    // Decides every occurrence inside text[a, w) and appends the text from a
-    // up to the first position at or after b that no accepted span covers.
-    // Returns that position.
+    // The most that Process() writes for one window, with the bytes it
+    // writes past what it keeps.
+    static std::size_t OutputRoom(std::size_t windowCapacity) {
+        return windowCapacity / kMinPhraseLength * kCodeLength + kMinPhraseLength + kOverwrite;
+    }
+
+    // Decides every occurrence inside text[a, w) and writes the result for
+    // the text from a up to the first position at or after b that no
+    // accepted span covers to `dest`, which it advances. Returns that
+    // position.
     std::size_t Process(const Automaton& ac, std::string_view text, std::size_t a, std::size_t b,
-                        std::size_t w, std::string& out);
+                        std::size_t w, char*& dest);
 
 private:
     // Records of the scan; occurrences and their sorted starts, which grow
@@ -346,12 +384,11 @@ private:
     std::vector<std::uint32_t> occurrences_;
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint8_t> covered_;
-    std::vector<char> emitted_;
     std::array<std::uint32_t, kDictionarySize> bucketEnd_{};
 };
 
 std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::size_t a,
-                               std::size_t b, std::size_t w, std::string& out) {
+                               std::size_t b, std::size_t w, char*& dest) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + a;
     const std::size_t span = w - a;
 
@@ -449,8 +486,6 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     // predict, a code is written there either way and kept only for a span
     // (the buffer has room behind its end).
     const char* source = text.data() + a;
-    char* const first = emitted_.data();
-    char* dest = first;
     std::size_t p = 0;
     const std::size_t commit = b - a;
     while (p + 8 <= commit) {
@@ -473,7 +508,6 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
             p += covered[p];
         }
     }
-    out.append(first, static_cast<std::size_t>(dest - first));
     return a + p;
 }
 
@@ -485,14 +519,19 @@ bool IsShadowed(std::size_t entry) {
     return Automaton::Instance().shadowed.at(entry);
 }
 
-std::string CompressChunked(std::string_view text, std::size_t chunk) {
-    const Automaton& ac = Automaton::Instance();
-    chunk = std::clamp<std::size_t>(chunk, 1, kMaxWindow - kLookahead);
+} // namespace detail
+
+namespace {
+
+std::size_t WindowCapacity(std::size_t size, std::size_t chunk) {
+    return std::min(size, chunk + detail::kLookahead);
+}
+
+// Cuts the text into windows and hands each to process(a, b, w), which
+// returns where the next one starts.
+template <typename Process>
+void ForEachWindow(const Automaton& ac, std::string_view text, std::size_t chunk, Process process) {
     const std::size_t n = text.size();
-
-    std::string out;
-    Workspace workspace(std::min(n, chunk + kLookahead));
-
     const auto isBreak = [&](std::size_t i) {
         return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
     };
@@ -512,7 +551,7 @@ std::string CompressChunked(std::string_view text, std::size_t chunk) {
             if (q > lowest) {
                 b = w = q;
             } else {
-                const std::size_t far = std::min(n, limit + kLookahead);
+                const std::size_t far = std::min(n, limit + detail::kLookahead);
                 q = limit;
                 while (q < far && !isBreak(q)) {
                     ++q;
@@ -527,22 +566,65 @@ std::string CompressChunked(std::string_view text, std::size_t chunk) {
                 }
             }
         }
-        const bool firstWindow = a == 0;
-        a = workspace.Process(ac, text, a, b, w, out);
-        if (firstWindow && a < n) {
+        a = process(a, b, w);
+    }
+}
+
+std::size_t ClampChunk(std::size_t chunk) {
+    return std::clamp<std::size_t>(chunk, 1, kMaxWindow - detail::kLookahead);
+}
+
+} // namespace
+
+namespace detail {
+
+std::string CompressChunked(std::string_view text, std::size_t chunk) {
+    const Automaton& ac = Automaton::Instance();
+    chunk = ClampChunk(chunk);
+    const std::size_t capacity = WindowCapacity(text.size(), chunk);
+    Workspace workspace(capacity);
+    std::vector<char> emitted(Workspace::OutputRoom(capacity));
+    std::string out;
+    ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
+        char* dest = emitted.data();
+        const std::size_t next = workspace.Process(ac, text, a, b, w, dest);
+        out.append(emitted.data(), static_cast<std::size_t>(dest - emitted.data()));
+        if (a == 0 && next < text.size()) {
             // Room for the whole result, estimated from the first window's
             // growth, so that the result is rarely moved while it grows.
-            const double growth = static_cast<double>(out.size()) / static_cast<double>(a);
-            out.reserve(static_cast<std::size_t>(static_cast<double>(n) * growth * 1.05) + 64);
+            const double growth = static_cast<double>(out.size()) / static_cast<double>(next);
+            out.reserve(static_cast<std::size_t>(static_cast<double>(text.size()) * growth * 1.05) +
+                        64);
         }
-    }
+        return next;
+    });
     return out;
+}
+
+std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* out) {
+    const Automaton& ac = Automaton::Instance();
+    chunk = ClampChunk(chunk);
+    Workspace workspace(WindowCapacity(text.size(), chunk));
+    char* dest = out;
+    ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
+        return workspace.Process(ac, text, a, b, w, dest);
+    });
+    return static_cast<std::size_t>(dest - out);
 }
 
 } // namespace detail
 
 std::string Compress(std::string_view text) {
     return detail::CompressChunked(text, detail::kDefaultChunk);
+}
+
+std::size_t CompressTo(std::string_view text, char* out) {
+    return detail::CompressChunkedTo(text, detail::kDefaultChunk, out);
+}
+
+std::size_t CompressRoom(std::size_t size) {
+    // Every code stands for at least kMinPhraseLength bytes.
+    return size / kMinPhraseLength * kCodeLength + size % kMinPhraseLength + kOverwrite;
 }
 
 } // namespace zumbrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,13 @@ std::string CompressReference(std::string_view text);
 // Applies the whole dictionary in a single scan of the text. The result is
 // exactly that of CompressReference, for any bytes.
 std::string Compress(std::string_view text);
+
+// Compress() into memory that the caller provides, which must hold
+// CompressRoom(text.size()) bytes. Returns the length of the result.
+std::size_t CompressTo(std::string_view text, char* out);
+
+// The room that CompressTo() needs for `size` bytes of text: the longest
+// possible result and a few bytes that it writes past the result's end.
+std::size_t CompressRoom(std::size_t size);
 
 } // namespace zumbrel

@@ -27,6 +27,7 @@ inline constexpr std::size_t kDefaultChunk = 32 * 1024;
 // Compress() with a chosen chunk length, so that tests can force long
 // unbroken texts across many window boundaries with little text.
 std::string CompressChunked(std::string_view text, std::size_t chunk);
+std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* out);
 
 // True when the entry's phrase contains the phrase of an earlier entry. Such
 // an entry can never match during a run, so the engine does not search it.
