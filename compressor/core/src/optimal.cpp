@@ -14,13 +14,16 @@
 
 namespace zumbrel {
 
-// The shortest path is found segment by segment. A byte that occurs in no
-// phrase (a line break, a digit, a bracket, "?", any non-ASCII byte, ...)
-// lies on every path as itself, so the text between two such bytes is one
-// independent problem. Inside a segment an Aho-Corasick automaton over all
-// phrases reports, at each position, the phrases that end there; the best
-// cost of the prefix ending there is the better of "previous best plus one
-// literal" and "best before the phrase plus two" for each of them.
+// How the shortest path is found: a byte that occurs in no phrase (a line
+// break, a digit, a bracket, "?", any non-ASCII byte, ...) lies on every path
+// as itself, since no phrase ends there or reaches over it. So the text is
+// worked through in blocks that end behind such a byte, and each block in
+// stretches that start behind one. An Aho-Corasick automaton over all
+// phrases gives the state after each byte, and with it the phrases that end
+// there; the fewest game bytes of the text up to that byte are the smaller
+// of "up to the byte before, plus one" and, for each of those phrases, "up
+// to the phrase's start, plus two". Walking the choices back from the end of
+// a stretch gives its result.
 namespace {
 
 constexpr std::uint16_t kLiteral = std::numeric_limits<std::uint16_t>::max();
@@ -29,7 +32,7 @@ constexpr unsigned kClassCount = 1u << kClassBits;
 // Phrases that end at one state, looked at without a branch; the few states
 // with more keep the rest in a list of their own. A state's record is these
 // slots and one word that says where that list is.
-constexpr std::size_t kSlots = 3;
+constexpr std::size_t kSlots = 2;
 constexpr std::size_t kRecord = 4;
 // The cost of a position not yet reached: an unused slot points at it.
 constexpr std::uint32_t kUnreached = 1u << 30;
@@ -222,7 +225,7 @@ struct Stretch {
         return static_cast<std::uint64_t>(cost[j - (packed & 0xFF)] + 2) << 16 | packed >> 8;
     };
     const std::uint32_t* const record = ac.records.data() + state * kRecord;
-    std::uint64_t cheapest = std::min(std::min(key(record[0]), key(record[1])), key(record[2]));
+    std::uint64_t cheapest = std::min(key(record[0]), key(record[1]));
     if (const std::uint32_t more = record[kSlots]; more != 0) {
         for (std::uint32_t k = more >> 8; k < (more >> 8) + (more & 0xFF); ++k) {
             cheapest = std::min(cheapest, key(ac.extra[k]));
