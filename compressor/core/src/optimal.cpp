@@ -60,6 +60,10 @@ public:
     std::vector<std::uint32_t> records;
     std::vector<std::uint32_t> extra;
     std::array<std::uint8_t, kDictionarySize> length{};
+    // Per entry: a spare byte, then its seven-character code, so that the
+    // code is written backwards with one eight-byte store whose first byte
+    // falls on memory not written yet.
+    std::array<std::uint64_t, kDictionarySize> spareAndCode{};
 
 private:
     PhraseAutomaton();
@@ -74,6 +78,10 @@ PhraseAutomaton::PhraseAutomaton() {
             throw std::logic_error("dictionary phrase length out of range");
         }
         length[e] = static_cast<std::uint8_t>(phrase.size());
+        if (dictionary[e].code.size() != 7) {
+            throw std::logic_error("dictionary code is not seven characters long");
+        }
+        std::memcpy(reinterpret_cast<char*>(&spareAndCode[e]) + 1, dictionary[e].code.data(), 7);
         for (const char c : phrase) {
             auto& cls = byteClass[static_cast<unsigned char>(c)];
             if (cls == 0) {
@@ -318,7 +326,6 @@ void PathFinder::Block(std::string_view block, std::string& out) {
 void PathFinder::Emit(std::string_view block, const Stretch& stretch, std::string& out) {
     const std::string_view text = block.substr(stretch.begin, stretch.end - stretch.begin);
     const std::uint16_t* const choice = stretch.choice;
-    const auto dictionary = CompressionDictionary();
     char* const end = written_.data() + written_.size();
     char* at = end;
     std::size_t j = text.size();
@@ -333,12 +340,22 @@ void PathFinder::Emit(std::string_view block, const Stretch& stretch, std::strin
         while (j > 0 && choice[j] == kLiteral) {
             --j;
         }
-        at -= runEnd - j;
-        std::memcpy(at, text.data() + j, runEnd - j);
+        // The run in eight-byte pieces from its end, then the rest.
+        std::size_t left = runEnd - j;
+        at -= left;
+        const char* const from = text.data() + j;
+        while (left >= 8) {
+            left -= 8;
+            std::memcpy(at + left, from + left, 8);
+        }
+        while (left > 0) {
+            --left;
+            at[left] = from[left];
+        }
         if (j > 0) {
             const std::uint16_t e = choice[j];
             at -= 7;
-            std::memcpy(at, dictionary[e].code.data(), 7);
+            std::memcpy(at - 1, &ac_.spareAndCode[e], 8);
             j -= ac_.length[e];
         }
     }
