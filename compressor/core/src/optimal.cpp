@@ -191,18 +191,28 @@ void States(const PhraseAutomaton& ac, std::string_view block, std::uint16_t* st
     for (std::size_t k = 0; k < kStretches; ++k) {
         shortest = std::min(shortest, start[k + 1] - start[k]);
     }
-    std::array<std::uint32_t, kStretches> state{};
+    // Four chains of lookups in named variables, so that each state stays
+    // in a register.
+    const auto step = [&](std::uint32_t state, std::size_t at) {
+        state = next[(state << kClassBits) | byteClass[bytes[at]]];
+        states[at] = static_cast<std::uint16_t>(state);
+        return state;
+    };
+    std::uint32_t s0 = 0;
+    std::uint32_t s1 = 0;
+    std::uint32_t s2 = 0;
+    std::uint32_t s3 = 0;
     for (std::size_t i = 0; i < shortest; ++i) {
-        for (std::size_t k = 0; k < kStretches; ++k) {
-            const std::size_t at = start[k] + i;
-            state[k] = next[(state[k] << kClassBits) | byteClass[bytes[at]]];
-            states[at] = static_cast<std::uint16_t>(state[k]);
-        }
+        s0 = step(s0, start[0] + i);
+        s1 = step(s1, start[1] + i);
+        s2 = step(s2, start[2] + i);
+        s3 = step(s3, start[3] + i);
     }
+    const std::array<std::uint32_t, kStretches> reached = {s0, s1, s2, s3};
     for (std::size_t k = 0; k < kStretches; ++k) {
+        std::uint32_t state = reached[k];
         for (std::size_t at = start[k] + shortest; at < start[k + 1]; ++at) {
-            state[k] = next[(state[k] << kClassBits) | byteClass[bytes[at]]];
-            states[at] = static_cast<std::uint16_t>(state[k]);
+            state = step(state, at);
         }
     }
 }
