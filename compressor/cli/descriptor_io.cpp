@@ -21,6 +21,7 @@ bool ReadAll(int fd, LargeBuffer& text) {
     text.reserve(used + room);
     while (true) {
         if (used == text.capacity()) {
+            text.resize(used);
             text.reserve(text.capacity() * 2);
         }
         const ssize_t got = ::read(fd, text.data() + used, text.capacity() - used);

@@ -1,7 +1,6 @@
 #include "form1.h"
 
 #include "form2.h"
-#include "sound_player.h"
 #include "twips.h"
 
 #include "zumbrel/run.h"
@@ -24,22 +23,11 @@ bool isEnter(const QKeyEvent* key) {
 
 } // namespace
 
-Form1::Form1() : Form1(Services{}) {}
-
-Form1::Form1(Services services)
+Form1::Form1(Messages& messages, zumbrel::MediaPlayer& player, std::function<void()> endProgram)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      messages_(services.messages), player_(services.player),
-      endProgram_(std::move(services.endProgram)) {
-    if (!messages_) {
-        ownMessages_ = std::make_unique<BoxMessages>();
-        messages_ = ownMessages_.get();
-    }
-    if (!player_) {
-        ownPlayer_ = std::make_unique<SoundPlayer>();
-        player_ = ownPlayer_.get();
-    }
+      messages_(messages), player_(player), endProgram_(std::move(endProgram)) {
     createWidgets();
     connectWidgets();
 }
@@ -158,12 +146,13 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 }
 
 void Form1::Command1_Click() {
-    zumbrel::RunCompression(*fredField_, *bobField_, *barField_, *player_);
+    zumbrel::RunCompression(*fredField_, *bobField_, *barField_, player_);
 }
 
 void Form1::Command2_Click() {
     if (!about_) {
-        about_ = new Form2(*this);
+        about_ = new Form2(messages_);
+        connect(about_, &Form2::bobRevealRequested, this, &Form1::RevealBob);
     }
     about_->show();
     about_->raise();
@@ -181,12 +170,12 @@ void Form1::Command3_Click() {
 void Form1::Bob_Change() {
     const QString text = Bob->text();
     if (text == QStringLiteral("Zorb")) {
-        messages_->inform(this, QStringLiteral("Goodbye Exit. You have entered with courage."));
+        messages_.inform(this, QStringLiteral("Goodbye Exit. You have entered with courage."));
         endProgram();
     } else if (text == QStringLiteral("Vask")) {
-        messages_->inform(this, QStringLiteral("I love Quorra Vintle with all my heart."));
+        messages_.inform(this, QStringLiteral("I love Quorra Vintle with all my heart."));
     } else if (text == QStringLiteral("Frizzled Plums")) {
-        messages_->inform(
+        messages_.inform(
             this, QStringLiteral(
                       "Wow, you're really creative. How you found this is beyond me. Guess what? "
                       "I live in New Hampshire, I'm concidered a 'cool nerd', and I ski. Since I "

@@ -25,16 +25,10 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    // What the window needs from outside. Anything left empty gets the real
-    // thing: message boxes, the sound player, and ending the whole program.
-    struct Services {
-        Messages* messages = nullptr;
-        zumbrel::MediaPlayer* player = nullptr;
-        std::function<void()> endProgram;
-    };
-
-    Form1();
-    explicit Form1(Services services);
+    // The window's services come from main(), which owns them: the message
+    // boxes and the sound player. `endProgram` ends the whole program; when
+    // left empty, every window goes and the event loop ends.
+    Form1(Messages& messages, zumbrel::MediaPlayer& player, std::function<void()> endProgram = {});
     ~Form1() override;
 
     // Handlers.
@@ -48,7 +42,6 @@ public:
     void RevealBob();
 
     Form2* aboutWindow() const;
-    Messages& messages() { return *messages_; }
 
     QLabel* Label1 = nullptr;
     QPlainTextEdit* Fred = nullptr;
@@ -72,10 +65,8 @@ private:
     void connectWidgets();
     void endProgram();
 
-    std::unique_ptr<Messages> ownMessages_;
-    std::unique_ptr<zumbrel::MediaPlayer> ownPlayer_;
-    Messages* messages_ = nullptr;
-    zumbrel::MediaPlayer* player_ = nullptr;
+    Messages& messages_;
+    zumbrel::MediaPlayer& player_;
     std::function<void()> endProgram_;
 
     std::unique_ptr<PlainTextField> fredField_;

@@ -1,6 +1,6 @@
 #include "form2.h"
 
-#include "form1.h"
+#include "messages.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -79,10 +79,10 @@ QString Form2::poemFontFamily() {
     return QFontDatabase::families().contains(wanted) ? wanted : QStringLiteral("Liberation Serif");
 }
 
-Form2::Form2(Form1& main)
+Form2::Form2(Messages& messages)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      main_(main) {
+      messages_(messages) {
     setAttribute(Qt::WA_DeleteOnClose);
     createWidgets();
     connectWidgets();
@@ -173,11 +173,11 @@ void Form2::Image1_DblClick() {
         ++LogoClicks;
     }
     if (LogoClicks == 3) {
-        main_.messages().inform(
+        messages_.inform(
             this, QStringLiteral("Hello, I am a logo. Please note that I say Zaaappo, with three "
                                  "A's. Otherwise that would be copyright infringement. Now watch "
                                  "my power. Preet, proot, huzzah!"));
-        main_.RevealBob();
+        emit bobRevealRequested();
     }
 }
 

@@ -8,7 +8,7 @@ class QPushButton;
 
 namespace zumbrel::gui {
 
-class Form1;
+class Messages;
 
 // A picture box that reports double-clicks.
 class ImageBox : public QLabel {
@@ -30,7 +30,7 @@ class Form2 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Form2(Form1& main);
+    explicit Form2(Messages& messages);
 
     // Handlers.
     void Command1_Click();
@@ -55,11 +55,15 @@ public:
     // Times New Roman, or its metric twin where it is not installed.
     static QString poemFontFamily();
 
+signals:
+    // The logo's secret is found: the main window shows Bob from now on.
+    void bobRevealRequested();
+
 private:
     void createWidgets();
     void connectWidgets();
 
-    Form1& main_;
+    Messages& messages_;
 };
 
 } // namespace zumbrel::gui

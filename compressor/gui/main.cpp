@@ -1,4 +1,6 @@
 #include "form1.h"
+#include "messages.h"
+#include "sound_player.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,7 +12,10 @@ int main(int argc, char** argv) {
     // Ends when the last window closes (Exit ends it at once).
     QApplication::setQuitOnLastWindowClosed(true);
 
-    zumbrel::gui::Form1 window;
+    // The services that the windows use, made here and handed to them.
+    zumbrel::gui::BoxMessages messages;
+    zumbrel::gui::SoundPlayer player;
+    zumbrel::gui::Form1 window(messages, player);
     window.show();
     return QApplication::exec();
 }

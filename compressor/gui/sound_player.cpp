@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSoundEffect>
-#include <QTemporaryDir>
-#include <QUrl>
 
 namespace zumbrel::gui {
 
@@ -17,50 +15,41 @@ void SoundPlayer::SetFileName(std::string_view fileName) {
     fileName_ = QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
 }
 
-QString SoundPlayer::resolvedPath() {
+QUrl SoundPlayer::resolvedSource() const {
     if (fileName_.isEmpty()) {
         return {};
     }
     const QFileInfo here(fileName_);
     if (here.isFile()) {
-        return here.absoluteFilePath();
+        return QUrl::fromLocalFile(here.absoluteFilePath());
     }
     const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()), fileName_);
     if (beside.isFile()) {
-        return beside.absoluteFilePath();
+        return QUrl::fromLocalFile(beside.absoluteFilePath());
     }
-    // The sound backend cannot always read from the resource system, so the
-    // built-in copy is unpacked into a temporary folder the first time.
-    const QString resource = QStringLiteral(":/zumbrel/") + QFileInfo(fileName_).fileName();
-    if (!QFile::exists(resource)) {
+    // The sound effect reads the program's resources itself.
+    const QString resource = QStringLiteral("/zumbrel/") + QFileInfo(fileName_).fileName();
+    if (!QFile::exists(QLatin1Char(':') + resource)) {
         return {};
     }
-    if (!unpacked_) {
-        unpacked_ = std::make_unique<QTemporaryDir>();
-    }
-    if (!unpacked_->isValid()) {
-        return {};
-    }
-    const QString copy = unpacked_->filePath(QFileInfo(resource).fileName());
-    if (!QFile::exists(copy) && !QFile::copy(resource, copy)) {
-        return {};
-    }
-    return copy;
+    QUrl url;
+    url.setScheme(QStringLiteral("qrc"));
+    url.setPath(resource);
+    return url;
 }
 
 void SoundPlayer::Play() {
-    const QString path = resolvedPath();
-    if (path.isEmpty()) {
+    const QUrl source = resolvedSource();
+    if (source.isEmpty()) {
         return;
     }
     if (!effect_) {
         effect_ = std::make_unique<QSoundEffect>();
     }
-    const QUrl url = QUrl::fromLocalFile(path);
-    if (effect_->source() != url) {
-        effect_->setSource(url);
+    if (effect_->source() != source) {
+        effect_->setSource(source);
     }
-    // Starts as soon as the file is loaded; an unplayable file or a missing
+    // Starts as soon as the sound is loaded; an unplayable file or a missing
     // sound device just stays silent.
     effect_->play();
 }

@@ -322,6 +322,22 @@ TEST_F(Cli, UsageHelpAndVersion) {
     EXPECT_TRUE(WorkEntries().empty());
 }
 
+TEST_F(Cli, LongInputThroughPipe) {
+    // Several megabytes through a pipe, whose length is not known before
+    // the end: the input buffer grows while it is read.
+    std::string script;
+    while (script.size() < 5'000'000) {
+        script += kScript;
+    }
+    WriteFile(work_ / "long.txt", script);
+    Launch launch;
+    launch.wrapper = {"/bin/sh", "-c", "cat long.txt | \"$0\" \"$@\""};
+    launch.args = {"-o", "out.txt"};
+    const Outcome r = Run(launch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(work_ / "out.txt") == zumbrel::Compress(script));
+}
+
 TEST_F(Cli, OptionSpellingsAndFileNamesThatAreNotUtf8) {
     // A file name keeps its bytes even where they are not UTF-8.
     const std::string odd = "in\xFF.txt";

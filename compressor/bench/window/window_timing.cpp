@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
 
     SilentMessages messages;
     SilentPlayer player;
-    zumbrel::gui::Form1 window(
-        zumbrel::gui::Form1::Services{&messages, &player, [] { std::exit(1); }});
+    zumbrel::gui::Form1 window(messages, player, [] { std::exit(1); });
     window.show();
     QApplication::processEvents();
 

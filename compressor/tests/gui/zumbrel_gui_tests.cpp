@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <functional>
@@ -117,7 +118,7 @@ private slots:
         messages.onMessage = nullptr;
         player.calls.clear();
         ends = 0;
-        form = std::make_unique<Form1>(Form1::Services{&messages, &player, [this] { ++ends; }});
+        form = std::make_unique<Form1>(messages, player, [this] { ++ends; });
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -654,27 +655,40 @@ private slots:
         QVERIFY(folder.isValid());
         const QString old = QDir::currentPath();
         QVERIFY(QDir::setCurrent(folder.path()));
+        // Temporary files would land in an empty folder of their own.
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toLocal8Bit());
 
+        // The built-in chime plays straight from the resources.
         zumbrel::gui::SoundPlayer sound;
         sound.SetFileName("Finished.wav");
-        const QString unpacked = sound.resolvedPath();
-        QVERIFY(!unpacked.isEmpty());
-        QFile copy(unpacked);
-        QFile original(QStringLiteral(":/zumbrel/Finished.wav"));
-        QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
-        QVERIFY(original.size() > 44);
-        QCOMPARE(copy.readAll(), original.readAll());
+        const QUrl builtIn = sound.resolvedSource();
+        QCOMPARE(builtIn.scheme(), QStringLiteral("qrc"));
+        QFile resource(QLatin1Char(':') + builtIn.path());
+        QVERIFY(resource.open(QIODevice::ReadOnly));
+        QVERIFY(resource.size() > 44);
+        QCOMPARE(resource.read(4), QByteArray("RIFF"));
+        sound.Play();
+        QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{});
 
         QFile local(folder.filePath(QStringLiteral("Finished.wav")));
         QVERIFY(local.open(QIODevice::WriteOnly));
         local.write("RIFF");
         local.close();
-        QCOMPARE(sound.resolvedPath(), QFileInfo(local).absoluteFilePath());
+        QCOMPARE(sound.resolvedSource(), QUrl::fromLocalFile(QFileInfo(local).absoluteFilePath()));
 
         sound.SetFileName("Nowhere.wav");
-        QVERIFY(sound.resolvedPath().isEmpty());
+        QVERIFY(sound.resolvedSource().isEmpty());
         sound.Play(); // nothing to play: no error
 
+        if (oldTemp.isNull()) {
+            qunsetenv("TMPDIR");
+        } else {
+            qputenv("TMPDIR", oldTemp);
+        }
         QVERIFY(QDir::setCurrent(old));
     }
 };
