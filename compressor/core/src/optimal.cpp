@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -341,13 +342,23 @@ void PathFinder::Emit(std::string_view block, const Stretch& stretch, std::strin
     std::size_t j = text.size();
     while (j > 0) {
         const std::size_t runEnd = j;
-        // Four choices at a time while all four keep their characters.
-        constexpr std::uint64_t kFourLiterals = ~std::uint64_t{0};
-        std::uint64_t four;
-        while (j >= 4 && (std::memcpy(&four, choice + j - 3, 8), four == kFourLiterals)) {
-            j -= 4;
+        // Four choices at a time: while all four keep their characters, go
+        // on; otherwise the kept ones above the last code are counted off at
+        // once (choice[j] is the highest of the four lanes).
+        bool found = false;
+        if constexpr (std::endian::native == std::endian::little) {
+            while (j >= 4) {
+                std::uint64_t four;
+                std::memcpy(&four, choice + j - 3, 8);
+                if (four != ~std::uint64_t{0}) {
+                    j -= static_cast<std::size_t>(std::countl_zero(~four)) / 16;
+                    found = true;
+                    break;
+                }
+                j -= 4;
+            }
         }
-        while (j > 0 && choice[j] == kLiteral) {
+        while (!found && j > 0 && choice[j] == kLiteral) {
             --j;
         }
         // The run in eight-byte pieces from its end, then the rest.
