@@ -136,6 +136,9 @@ TEST(CompressCcs, BadInputNamesTheLine) {
         {"l:\n\"ab{name cd\"", 2, "'{' without '}' in a string"},
         {"l:\n\"a\xFF\"", 2, "invalid UTF-8"},
         {"l:\n\n\"\xC3\"", 3, "invalid UTF-8"},
+        // Line ends after a continuation count too.
+        {"l:\r\n\"a \\\r\n b\" \"c\r\n", 3, "line break inside a string"},
+        {"l:\n\"a \\\n b\" \"c", 3, "unterminated string"},
         {"// \xED\xA0\x80\n", 1, "invalid UTF-8"},
     };
     for (const Bad& bad : cases) {

@@ -108,9 +108,12 @@ std::vector<Token> Tokenize(std::string_view source) {
                 }
                 if (s == '\\') {
                     // Only \" and \\ are escapes; a backslash before a line
-                    // break continues the string on the next line. Such a
-                    // string is never rewritten.
+                    // break (LF or CR LF) continues the string on the next
+                    // line. Such a string is never rewritten.
                     token.plain = false;
+                    if (source.substr(p + 1).starts_with("\r\n")) {
+                        ++p;
+                    }
                     if (p + 1 < n && source[p + 1] == '\n') {
                         ++line;
                     }
