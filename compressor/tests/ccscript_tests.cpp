@@ -150,6 +150,17 @@ TEST(CompressCcs, BadInputNamesTheLine) {
             EXPECT_EQ(std::string(error.what()), bad.message) << Visible(bad.source);
         }
     }
+    // Nesting far deeper than any script is read without running out of
+    // stack, and nothing inside it is taken for dialogue.
+    for (const std::string unit : {"not ", "({ if "}) {
+        std::string deep = "l: ";
+        for (int k = 0; k < 100000; ++k) {
+            deep += unit;
+        }
+        deep += "\"...\"";
+        EXPECT_TRUE(FindDialogue(deep).empty()) << unit;
+    }
+
     // An open bracket outside dialogue is no concern of ours.
     EXPECT_EQ(TableOrder("command c \"[10\"\nl: \"...\""), "command c \"[10\"\nl: \"[15 03]\"");
 }

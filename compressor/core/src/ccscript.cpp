@@ -338,6 +338,11 @@ private:
     }
 
     void Factor(bool text) {
+        const Nesting nesting(depth_);
+        if (depth_ > kMaxDepth) {
+            Confused();
+            return;
+        }
         if (AtWord("flag")) {
             ++p_;
             Primary(false);
