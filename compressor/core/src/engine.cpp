@@ -71,6 +71,9 @@ constexpr unsigned kEntryBits = 10;
 // its length and its entry in the coverage map.
 constexpr std::size_t kMinPhraseLength = 3;
 constexpr std::size_t kCodeLength = 7;
+// The second and third byte of an accepted span in the coverage map for
+// entry 0, read as a little-endian number.
+constexpr std::size_t kMarkBase = 0x8080;
 // How far past the end of what it keeps the emitting may write.
 constexpr std::size_t kOverwrite = 16;
 constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
@@ -99,10 +102,13 @@ public:
     // Per state, the phrases that end there: outCount[s] of them, each as
     // outValue[s * kOutSlots + k] = entry - (length << kEntryBits), so that
     // ((i + 1) << kEntryBits) + value packs (start, entry) of an occurrence
-    // ending at byte i. Unused slots hold 0; the scan writes all slots of a
-    // state and keeps outCount[s] of them, without a branch.
+    // ending at byte i. Unused slots hold 0; Occurrences() writes all slots
+    // of a state and keeps outCount[s] of them, without a branch.
     std::vector<std::uint8_t> outCount;
     std::vector<std::int32_t> outValue;
+    // States are numbered so that those where phrases end come last, from
+    // this one on: the scan tells them by number, without a lookup.
+    std::uint32_t firstOutputState = 0;
 
     std::array<std::uint8_t, kDictionarySize> length{};
     std::array<bool, kDictionarySize> shadowed{};
@@ -115,6 +121,9 @@ public:
     std::array<std::uint64_t, kDictionarySize> maskLead{};
     // Per entry: its seven-character code and a zero byte.
     std::array<std::uint64_t, kDictionarySize> code8{};
+    // The codes by the second and third byte of an accepted span in the
+    // coverage map (see MarkAt), which spares taking the entry apart.
+    std::vector<std::uint64_t> codeByMark;
 
 private:
     Automaton();
@@ -142,6 +151,11 @@ Automaton::Automaton() {
             throw std::logic_error("dictionary code is not seven characters long");
         }
         std::memcpy(&code8[e], dictionary[e].code.data(), 7);
+        const std::size_t mark = (0x80 | (e & 0x7F)) | (0x80 | (e >> 7)) << 8;
+        if (codeByMark.size() <= mark - kMarkBase) {
+            codeByMark.resize(mark - kMarkBase + 1);
+        }
+        codeByMark[mark - kMarkBase] = code8[e];
         for (const char c : phrase) {
             auto& cls = byteClass[static_cast<unsigned char>(c)];
             if (cls == 0) {
@@ -251,6 +265,36 @@ Automaton::Automaton() {
             order.push_back(child);
         }
     }
+
+    // Renumber: states without output first (the root stays 0), then the
+    // others.
+    std::vector<std::uint16_t> renamed(states);
+    std::uint16_t number = 0;
+    for (const bool withOutput : {false, true}) {
+        if (withOutput) {
+            firstOutputState = number;
+        }
+        for (std::size_t state = 0; state < states; ++state) {
+            if ((outCount[state] != 0) == withOutput) {
+                renamed[state] = number++;
+            }
+        }
+    }
+    std::vector<std::uint16_t> oldNext = std::move(next);
+    std::vector<std::uint8_t> oldCount = std::move(outCount);
+    std::vector<std::int32_t> oldValue = std::move(outValue);
+    next.assign(states << kClassBits, 0);
+    outCount.assign(states, 0);
+    outValue.assign(states * kOutSlots, 0);
+    for (std::size_t state = 0; state < states; ++state) {
+        const std::size_t to = renamed[state];
+        for (unsigned cls = 0; cls < kClassCount; ++cls) {
+            next[(to << kClassBits) | cls] = renamed[oldNext[(state << kClassBits) | cls]];
+        }
+        outCount[to] = oldCount[state];
+        std::copy_n(oldValue.begin() + state * kOutSlots, kOutSlots,
+                    outValue.begin() + to * kOutSlots);
+    }
 }
 
 // The number of zero bytes at the front of eight bytes of the coverage map,
@@ -279,6 +323,11 @@ std::size_t EntryAt(const std::uint8_t* at) {
     return static_cast<std::size_t>(at[1] & 0x7F) | static_cast<std::size_t>(at[2] & 0x7F) << 7;
 }
 
+// The same bytes as an index of Automaton::codeByMark.
+std::size_t MarkAt(const std::uint8_t* at) {
+    return (static_cast<std::size_t>(at[1]) | static_cast<std::size_t>(at[2]) << 8) - kMarkBase;
+}
+
 // One step of the automaton at byte i of a stream. Where phrases end, the
 // step is recorded as (i << kStateBits) | state; `found` counts the records.
 // The record is written either way and kept only then, without a branch.
@@ -286,7 +335,7 @@ inline void Step(const Automaton& ac, std::uint32_t& state, unsigned char byte, 
                  std::uint32_t* hits, std::size_t& found) {
     state = ac.next[(state << kClassBits) | ac.byteClass[byte]];
     hits[found] = (i << kStateBits) | state;
-    found += ac.outCount[state] != 0 ? 1 : 0;
+    found += state >= ac.firstOutputState ? 1 : 0;
 }
 
 // Turns the records of a scan into occurrences, each packed as
@@ -494,8 +543,8 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         std::memcpy(dest, source + p, 8);
         const std::size_t free = FreeBytes(word);
         const std::size_t length = ByteOf(word, free);
-        const std::size_t entry = length != 0 ? EntryAt(covered + p + free) : 0;
-        std::memcpy(dest + free, &ac.code8[entry], 8);
+        const std::size_t mark = length != 0 ? MarkAt(covered + p + free) : 0;
+        std::memcpy(dest + free, &ac.codeByMark[mark], 8);
         dest += free + (length != 0 ? 7 : 0);
         p += free + length;
     }
