@@ -230,9 +230,12 @@ struct Stretch {
 };
 
 // One step of the shortest path: the byte at i (0-based in the stretch),
-// whose state is `state`.
+// whose state is `state`. `previous` is cost[i] on entry and cost[i + 1] on
+// return, held by the caller so that the chain from one byte to the next
+// stays in a register.
 [[gnu::always_inline]] inline void Relax(const PhraseAutomaton& ac, const Stretch& stretch,
-                                         std::size_t i, std::uint32_t state) {
+                                         std::size_t i, std::uint32_t state,
+                                         std::uint32_t& previous) {
     std::uint32_t* const cost = stretch.cost;
     const std::size_t j = i + 1;
     // An unused slot has length 0 and so reads this mark.
@@ -250,13 +253,14 @@ struct Stretch {
             cheapest = std::min(cheapest, key(ac.extra[k]));
         }
     }
-    const std::uint32_t literal = cost[i] + 1;
+    const std::uint32_t literal = previous + 1;
     const auto phrase = static_cast<std::uint32_t>(cheapest >> 16);
     // On a tie the character stays as it is. The entry is chosen by a mask:
     // which one wins is unpredictable, and a branch would often be
     // mispredicted.
     const std::uint32_t code = 0u - static_cast<std::uint32_t>(phrase < literal);
-    cost[j] = std::min(literal, phrase);
+    previous = std::min(literal, phrase);
+    cost[j] = previous;
     stretch.choice[j] = static_cast<std::uint16_t>(
         kLiteral ^ ((kLiteral ^ static_cast<std::uint32_t>(cheapest & 0xFFFF)) & code));
 }
@@ -319,16 +323,18 @@ void PathFinder::Block(std::string_view block, std::string& out) {
     const Stretch second{middle, n, cost_.data() + middle + 1, choice_.data() + middle + 1};
     first.cost[0] = 0;
     second.cost[0] = 0;
+    std::uint32_t firstCost = 0;
+    std::uint32_t secondCost = 0;
     const std::size_t together = std::min(middle, n - middle);
     for (std::size_t i = 0; i < together; ++i) {
-        Relax(ac_, first, i, states[i]);
-        Relax(ac_, second, i, states[middle + i]);
+        Relax(ac_, first, i, states[i], firstCost);
+        Relax(ac_, second, i, states[middle + i], secondCost);
     }
     for (std::size_t i = together; i < middle; ++i) {
-        Relax(ac_, first, i, states[i]);
+        Relax(ac_, first, i, states[i], firstCost);
     }
     for (std::size_t i = together; i < n - middle; ++i) {
-        Relax(ac_, second, i, states[middle + i]);
+        Relax(ac_, second, i, states[middle + i], secondCost);
     }
     Emit(block, first, out);
     Emit(block, second, out);
