@@ -367,17 +367,25 @@ void PathFinder::Emit(std::string_view block, const Stretch& stretch, std::strin
         while (!found && j > 0 && choice[j] == kLiteral) {
             --j;
         }
-        // The run in eight-byte pieces from its end, then the rest.
+        // The run in eight-byte pieces from its end. The last piece may
+        // reach up to seven bytes in front of the run: it reads text of the
+        // stretch (when the run starts at least eight bytes into it) and
+        // writes memory in front of `at`, which is written later or not
+        // used.
         std::size_t left = runEnd - j;
         at -= left;
         const char* const from = text.data() + j;
-        while (left >= 8) {
-            left -= 8;
-            std::memcpy(at + left, from + left, 8);
-        }
-        while (left > 0) {
-            --left;
-            at[left] = from[left];
+        if (j >= 8) {
+            while (left > 8) {
+                left -= 8;
+                std::memcpy(at + left, from + left, 8);
+            }
+            std::memcpy(at + left - 8, from + left - 8, 8);
+        } else {
+            while (left > 0) {
+                --left;
+                at[left] = from[left];
+            }
         }
         if (j > 0) {
             const std::uint16_t e = choice[j];
