@@ -1,6 +1,7 @@
 // Throughput of the single-scan engine against the entry-by-entry
-// replace-all on a generated script of about 3 MB, and the peak memory of one
-// compression. Run: zumbrel_bench (Release build).
+// replace-all and against the fewest-game-bytes compression, on a generated
+// script of about 3 MB, and the peak memory of one compression. Run:
+// zumbrel_bench (Release build).
 //
 // zumbrel_bench --write-script=FILE writes the script to FILE instead, so
 // that the whole zumbrel-cli program can be timed on it against `cat`.
@@ -8,6 +9,8 @@
 #include "test_texts.h"
 
 #include "zumbrel/engine.h"
+#include "zumbrel/game_bytes.h"
+#include "zumbrel/optimal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,9 +90,10 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Processor seconds per call, as measured by the two benchmarks below.
+// Processor seconds per call, as measured by the benchmarks below.
 double gCompressSeconds = 0;
 double gReferenceSeconds = 0;
+double gOptimalSeconds = 0;
 
 template <std::string (*Function)(std::string_view)>
 void Measure(benchmark::State& state, double& secondsPerCall) {
@@ -112,6 +116,11 @@ void BM_Compress(benchmark::State& state) {
     Measure<zumbrel::Compress>(state, gCompressSeconds);
 }
 BENCHMARK(BM_Compress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CompressOptimal(benchmark::State& state) {
+    Measure<zumbrel::CompressOptimal>(state, gOptimalSeconds);
+}
+BENCHMARK(BM_CompressOptimal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_CompressReference(benchmark::State& state) {
     Measure<zumbrel::CompressReference>(state, gReferenceSeconds);
@@ -169,6 +178,14 @@ int main(int argc, char** argv) {
     if (gCompressSeconds > 0 && gReferenceSeconds > 0) {
         std::printf("Speed-up over the reference, same run: %.0f x\n",
                     gReferenceSeconds / gCompressSeconds);
+    }
+    if (gOptimalSeconds > 0) {
+        const std::size_t table = zumbrel::GameByteCount(zumbrel::Compress(Script()));
+        const std::size_t fewest = zumbrel::GameByteCount(zumbrel::CompressOptimal(Script()));
+        std::printf("Fewest game bytes: %.1f MB/s, %.2f x the throughput of Compress\n",
+                    megabytes / gOptimalSeconds, gCompressSeconds / gOptimalSeconds);
+        std::printf("Game bytes: %zu in table order, %zu fewest (%.3f x)\n", table, fewest,
+                    static_cast<double>(fewest) / static_cast<double>(table));
     }
     ReportPeakMemory();
     return 0;

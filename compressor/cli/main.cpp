@@ -1,15 +1,21 @@
 // zumbrel-cli: compresses script text with the phrase dictionary, or expands
-// it again, from files or standard input to standard output or a file.
+// it again, from files or standard input to standard output or a file, or
+// CCScript files in place.
 
+#include "conversion.h"
 #include "descriptor_io.h"
 #include "file_writer.h"
+#include "input_files.h"
 #include "large_buffer.h"
 #include "options.h"
 
+#include "zumbrel/ccscript.h"
 #include "zumbrel/engine.h"
 #include "zumbrel/expand.h"
 #include "zumbrel/game_bytes.h"
+#include "zumbrel/optimal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,20 +108,142 @@ std::string Percent(std::size_t before, std::size_t after) {
     return buffer;
 }
 
-int Process(const Options& options) {
+// Writes the size report to standard error; false when it cannot be written.
+bool Report(const std::string& report) {
+    return zumbrel::cli::WriteAll(STDERR_FILENO, report);
+}
+
+// One line of the size report of a run over several files.
+std::string StatsLine(const std::string& name, std::size_t before, std::size_t after) {
+    return name + ": " + std::to_string(before) + " -> " + std::to_string(after) +
+           " game bytes, saving " + Percent(before, after) + "%\n";
+}
+
+std::string Shown(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+// Reads and converts one input on its own; a failure is named, with the line
+// for CCScript that cannot be read safely.
+bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options,
+                  zumbrel::cli::LargeBuffer& text, zumbrel::cli::Conversion& conversion) {
+    text.resize(0);
+    if (!ReadInput(input.path, text)) {
+        return false;
+    }
+    try {
+        conversion = zumbrel::cli::Convert(text.view(), input.ccs, options);
+    } catch (const zumbrel::CcsError& error) {
+        Error(Shown(input.path) + ":" + std::to_string(error.line()) + ": " + error.what() +
+              "; left as it is");
+        return false;
+    }
+    return true;
+}
+
+// The files one by one: each is rewritten whole when its result differs
+// (--in-place), or only named (--check); a file that fails is left as it is
+// and the others go on.
+int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
+    bool failed = !list.errors.empty();
+    bool changed = false;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    std::string report;
     zumbrel::cli::LargeBuffer text;
-    for (const std::string& input : options.inputs) {
-        if (!ReadInput(input, text)) {
+    for (const zumbrel::cli::InputFile& input : list.files) {
+        zumbrel::cli::Conversion conversion;
+        if (!ConvertInput(input, options, text, conversion)) {
+            failed = true;
+            continue;
+        }
+        if (conversion.result != text.view()) {
+            if (options.check) {
+                changed = true;
+                if (PrintOrFail(input.path + "\n") != 0) {
+                    return kFailure;
+                }
+            } else {
+                zumbrel::cli::FileWriter writer(input.path);
+                if (!writer.Write(conversion.result)) {
+                    Error(writer.Error());
+                    failed = true;
+                    continue;
+                }
+            }
+        }
+        before += conversion.before;
+        after += conversion.after;
+        report += StatsLine(input.path, conversion.before, conversion.after);
+    }
+    if (options.stats && !Report(report + StatsLine("total", before, after))) {
+        return kFailure;
+    }
+    if (failed) {
+        return kFailure;
+    }
+    return changed ? 1 : 0;
+}
+
+// Writes the result, then the size report when asked for.
+int WriteResult(const Options& options, std::string_view result, const std::string& report) {
+    zumbrel::cli::FileWriter writer(options.output.value_or("-"));
+    if (!writer.Write(result)) {
+        Error(writer.Error());
+        return kFailure;
+    }
+    // A report that cannot be written is a failure as well.
+    if (options.stats && !Report(report)) {
+        return kFailure;
+    }
+    return 0;
+}
+
+// CCScript among the inputs: each input is worked on by itself, and the
+// results follow one another. On any failure nothing is written.
+int ProcessEachByItself(const Options& options, const zumbrel::cli::InputList& list) {
+    bool failed = !list.errors.empty();
+    std::string result;
+    std::string report;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    zumbrel::cli::LargeBuffer text;
+    for (const zumbrel::cli::InputFile& input : list.files) {
+        zumbrel::cli::Conversion conversion;
+        if (!ConvertInput(input, options, text, conversion)) {
+            failed = true;
+            continue;
+        }
+        result += conversion.result;
+        before += conversion.before;
+        after += conversion.after;
+        report += StatsLine(Shown(input.path), conversion.before, conversion.after);
+    }
+    if (failed) {
+        return kFailure;
+    }
+    return WriteResult(options, result, report + StatsLine("total", before, after));
+}
+
+// Plain script text: the inputs are joined and worked on as one text.
+int ProcessJoined(const Options& options, const zumbrel::cli::InputList& list) {
+    if (!list.errors.empty()) {
+        return kFailure;
+    }
+    zumbrel::cli::LargeBuffer text;
+    for (const zumbrel::cli::InputFile& input : list.files) {
+        if (!ReadInput(input.path, text)) {
             return kFailure;
         }
     }
     const std::size_t before = options.stats ? zumbrel::GameByteCount(text.view()) : 0;
-    std::string expanded;
+    std::string converted;
     zumbrel::cli::LargeBuffer compressed;
     std::string_view result;
-    if (options.expand) {
-        expanded = zumbrel::Expand(text.view());
-        result = expanded;
+    if (options.expand || options.optimal) {
+        converted =
+            options.expand ? zumbrel::Expand(text.view()) : zumbrel::CompressOptimal(text.view());
+        result = converted;
     } else {
         // Room for the longest possible result: memory that stays unwritten
         // is never taken, and the result is never moved while it grows.
@@ -126,22 +254,24 @@ int Process(const Options& options) {
     // The input is not needed any more; its memory goes back before the write.
     text = zumbrel::cli::LargeBuffer();
 
-    zumbrel::cli::FileWriter writer(options.output.value_or("-"));
-    if (!writer.Write(result)) {
-        Error(writer.Error());
-        return kFailure;
+    const std::size_t after = options.stats ? zumbrel::GameByteCount(result) : 0;
+    return WriteResult(options, result,
+                       "before: " + std::to_string(before) +
+                           " game bytes\nafter: " + std::to_string(after) +
+                           " game bytes\nsaving: " + Percent(before, after) + "%\n");
+}
+
+int Process(const Options& options) {
+    const zumbrel::cli::InputList list = zumbrel::cli::ListInputs(options.inputs, options.ccs);
+    for (const std::string& error : list.errors) {
+        Error(error);
     }
-    if (options.stats) {
-        const std::size_t after = zumbrel::GameByteCount(result);
-        const std::string report = "before: " + std::to_string(before) +
-                                   " game bytes\nafter: " + std::to_string(after) +
-                                   " game bytes\nsaving: " + Percent(before, after) + "%\n";
-        // A report that cannot be written is a failure as well.
-        if (!zumbrel::cli::WriteAll(STDERR_FILENO, report)) {
-            return kFailure;
-        }
+    if (options.inPlace || options.check) {
+        return ProcessFiles(options, list);
     }
-    return 0;
+    const bool anyCcs = std::any_of(list.files.begin(), list.files.end(),
+                                    [](const zumbrel::cli::InputFile& input) { return input.ccs; });
+    return anyCcs ? ProcessEachByItself(options, list) : ProcessJoined(options, list);
 }
 
 int Run(int argc, char** argv) {

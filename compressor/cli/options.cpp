@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <string_view>
 
 namespace zumbrel::cli {
@@ -79,13 +80,22 @@ std::string Message(QString text) {
 
 const std::string& HelpText() {
     static const std::string text =
-        "Usage: zumbrel-cli [OPTION]... [FILE]...\n"
+        "Usage: zumbrel-cli [OPTION]... [FILE|FOLDER]...\n"
         "Compress EarthBound script text with the phrase dictionary: every dictionary\n"
         "phrase becomes its bracketed two-byte code, such as [15 01].\n"
         "\n"
         "Reads the FILEs one after the other, or standard input when there is no FILE\n"
         "or a FILE is -, and writes the result to standard output. Bytes are kept\n"
         "exactly: text that is not UTF-8 passes through unchanged.\n"
+        "\n"
+        "CCScript source files (a CoilSnake project's ccscript/ folder) are read as\n"
+        "code: only the text of dialogue strings changes; labels, commands, comments\n"
+        "and every other string stay byte for byte. A FILE named *.ccs is read so,\n"
+        "and a FOLDER stands for every .ccs file under it, in sorted order. Each\n"
+        "CCScript file is worked on by itself; a file that cannot be read safely\n"
+        "(an unterminated string or comment, a [ or { left open in a string, bytes\n"
+        "that are not UTF-8) is named with its line and left as it is, and the run\n"
+        "goes on with the other files.\n"
         "\n"
         "Options:\n"
         "  -o FILE, --output=FILE\n"
@@ -97,17 +107,31 @@ const std::string& HelpText() {
         "  --expand       do the reverse: every dictionary code becomes its phrase;\n"
         "                 other bracketed codes stay as they are\n"
         "  --stats        print the size in game bytes before and after, and the\n"
-        "                 saving in per cent, to standard error\n"
+        "                 saving in per cent, to standard error; for CCScript, of\n"
+        "                 the dialogue, for each file and in total\n"
+        "  --optimal      choose the replacements that give the fewest game bytes\n"
+        "                 instead of applying the dictionary in its table order\n"
+        "  --ccs          read every input as CCScript, also standard input\n"
+        "  --in-place     rewrite each FILE (and each .ccs file in each FOLDER) with\n"
+        "                 its result, whole or not at all, keeping its permissions;\n"
+        "                 a file whose result is the same is not touched\n"
+        "  --check        change nothing; list the files that would change on\n"
+        "                 standard output and exit with status 1 if there are any\n"
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
         "Exit status:\n"
         "  0  success\n"
+        "  1  with --check: some file would change\n"
         "  2  bad usage, a file that cannot be read or written, a failed write of\n"
         "     standard output or standard error, or too little memory\n"
         "\n"
         "Example:\n"
-        "  zumbrel-cli --stats -o compressed.txt script.txt\n";
+        "  zumbrel-cli --stats -o compressed.txt script.txt\n"
+        "\n"
+        "The script of a CoilSnake project, in place, and the check for its CI:\n"
+        "  zumbrel-cli --in-place --optimal --stats ccscript/\n"
+        "  zumbrel-cli --check ccscript/\n";
     return text;
 }
 
@@ -120,10 +144,14 @@ ParseResult ParseOptions(int argc, char** argv) {
     const QCommandLineOption output(QStringList{"o", "output"}, "", "FILE");
     const QCommandLineOption expand("expand");
     const QCommandLineOption stats("stats");
+    const QCommandLineOption ccs("ccs");
+    const QCommandLineOption optimal("optimal");
+    const QCommandLineOption inPlace("in-place");
+    const QCommandLineOption check("check");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version("version");
     QCommandLineParser parser;
-    parser.addOptions({output, expand, stats, help, version});
+    parser.addOptions({output, expand, stats, ccs, optimal, inPlace, check, help, version});
     parser.addPositionalArgument("FILE", "");
 
     if (!parser.parse(arguments)) {
@@ -143,6 +171,16 @@ ParseResult ParseOptions(int argc, char** argv) {
     Options options;
     options.expand = parser.isSet(expand);
     options.stats = parser.isSet(stats);
+    options.ccs = parser.isSet(ccs);
+    options.optimal = parser.isSet(optimal);
+    options.inPlace = parser.isSet(inPlace);
+    options.check = parser.isSet(check);
+    if (options.optimal && options.expand) {
+        return UsageError{"--optimal and --expand cannot be combined"};
+    }
+    if (options.inPlace && options.check) {
+        return UsageError{"--in-place and --check cannot be combined"};
+    }
     const QStringList outputs = parser.values(output);
     if (outputs.size() > 1) {
         return UsageError{"-o given more than once"};
@@ -154,6 +192,16 @@ ParseResult ParseOptions(int argc, char** argv) {
         options.output = RawOutputValue(argc, argv, outputs.first());
     }
     options.inputs = RawPositionals(argc, argv, parser.positionalArguments());
+    if (options.inPlace || options.check) {
+        const std::string option = options.inPlace ? "--in-place" : "--check";
+        if (options.output) {
+            return UsageError{option + " and -o cannot be combined"};
+        }
+        if (options.inputs.empty() ||
+            std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end()) {
+            return UsageError{option + " needs files or folders, not standard input"};
+        }
+    }
     if (options.inputs.empty()) {
         options.inputs.push_back("-");
     }

@@ -15,6 +15,14 @@ struct Options {
     std::optional<std::string> output;
     bool expand = false;
     bool stats = false;
+    // Read every input as CCScript (a .ccs name or a folder implies it).
+    bool ccs = false;
+    // Choose the replacements that give the fewest game bytes.
+    bool optimal = false;
+    // Rewrite each file in place instead of writing a result.
+    bool inPlace = false;
+    // Only tell which files would change.
+    bool check = false;
 };
 
 struct ShowHelp {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -494,6 +495,145 @@ TEST_F(Cli, OutOfMemoryExitsWithMessage) {
     EXPECT_EQ(ReadFile(work_ / "out.txt"), "keep me");
     EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"big.txt", "out.txt"}));
 #endif
+}
+
+// A CoilSnake-like project: .ccs files in a folder and a subfolder, one with
+// a byte-order mark and CR LF, one without dialogue, and a text file that a
+// folder argument does not take.
+class CcsProject : public Cli {
+protected:
+    void SetUp() override {
+        Cli::SetUp();
+        fs::create_directories(work_ / "ccscript" / "sub");
+        WriteFile(Path("a.ccs"), "l_1:\n  \"@1 in the 2\" next // 1 in the 2\n  \"...\" end\n");
+        WriteFile(Path("b.ccs"), "command e(x) \"1 in the 2 {x}\"\nimport \"in the.ccs\"\n");
+        WriteFile(Path("sub/c.ccs"), "\xEF\xBB\xBFl:\r\n  \"3 that 4\" end\r\n");
+        WriteFile(Path("notes.txt"), "1 in the 2\n");
+        fs::permissions(Path("a.ccs"),
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        for (const char* name : {"a.ccs", "b.ccs", "sub/c.ccs", "notes.txt"}) {
+            fs::last_write_time(Path(name), kOld);
+        }
+    }
+
+    fs::path Path(const std::string& name) const { return work_ / "ccscript" / name; }
+
+    static inline const fs::file_time_type kOld =
+        fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+};
+
+TEST_F(CcsProject, CheckInPlaceAndSecondRun) {
+    const std::string a = "l_1:\n  \"@1[15 01]2\" next // 1 in the 2\n  \"[15 03]\" end\n";
+    const std::string b = ReadFile(Path("b.ccs"));
+    const std::string c = "\xEF\xBB\xBFl:\r\n  \"3[15 02]4\" end\r\n";
+
+    const Outcome check = Run({"--check", "ccscript"});
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_EQ(check.out, "ccscript/a.ccs\nccscript/sub/c.ccs\n");
+    EXPECT_EQ(fs::last_write_time(Path("a.ccs")), kOld);
+
+    const Outcome inPlace = Run({"--in-place", "--stats", "ccscript"});
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_EQ(inPlace.out, "");
+    EXPECT_EQ(ReadFile(Path("a.ccs")), a);
+    EXPECT_EQ(ReadFile(Path("b.ccs")), b);
+    EXPECT_EQ(ReadFile(Path("sub/c.ccs")), c);
+    EXPECT_EQ(ReadFile(Path("notes.txt")), "1 in the 2\n");
+    EXPECT_EQ(fs::status(Path("a.ccs")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::last_write_time(Path("b.ccs")), kOld);
+    EXPECT_EQ(fs::last_write_time(Path("notes.txt")), kOld);
+    EXPECT_EQ(inPlace.err, "ccscript/a.ccs: 14 -> 7 game bytes, saving 50.0%\n"
+                           "ccscript/b.ccs: 0 -> 0 game bytes, saving 0.0%\n"
+                           "ccscript/sub/c.ccs: 8 -> 4 game bytes, saving 50.0%\n"
+                           "total: 22 -> 11 game bytes, saving 50.0%\n");
+    EXPECT_EQ(WorkEntries(), std::vector<std::string>{"ccscript"});
+
+    // The same command again, and with --optimal: nothing to do.
+    for (const char* mode : {"--in-place", "--optimal"}) {
+        fs::last_write_time(Path("a.ccs"), kOld);
+        const Outcome again = Run({"--in-place", mode, "ccscript"});
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(ReadFile(Path("a.ccs")), a);
+        EXPECT_EQ(fs::last_write_time(Path("a.ccs")), kOld) << mode;
+    }
+    const Outcome clean = Run({"--check", "ccscript/a.ccs", "ccscript"});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "");
+
+    // Expanding gives the files back.
+    EXPECT_EQ(Run({"--in-place", "--expand", "ccscript"}).status, 0);
+    EXPECT_EQ(ReadFile(Path("a.ccs")),
+              "l_1:\n  \"@1 in the 2\" next // 1 in the 2\n  \"...\" end\n");
+    EXPECT_EQ(ReadFile(Path("sub/c.ccs")), "\xEF\xBB\xBFl:\r\n  \"3 that 4\" end\r\n");
+}
+
+TEST_F(CcsProject, BadFilesAreNamedAndLeftWhileTheOthersGoOn) {
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"bad1.ccs", "l:\n  \"1 in the 2\n"},         {"bad2.ccs", "l:\n/* 1 in the 2\n"},
+        {"bad3.ccs", "l:\n\n  \"1 in the [10 2\"\n"}, {"bad4.ccs", "l:\n  \"1 in the {2\"\n"},
+        {"bad5.ccs", "l:\n  \"1 in the \xFF\"\n"},
+    };
+    for (const auto& [name, text] : bad) {
+        WriteFile(Path(name), text);
+        fs::last_write_time(Path(name), kOld);
+    }
+    const Outcome r = Run({"--in-place", "ccscript"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zumbrel-cli: ccscript/bad1.ccs:2: line break inside a string; left as it is\n"
+                     "zumbrel-cli: ccscript/bad2.ccs:2: unterminated comment; left as it is\n"
+                     "zumbrel-cli: ccscript/bad3.ccs:3: '[' without ']' in a string; left as it "
+                     "is\n"
+                     "zumbrel-cli: ccscript/bad4.ccs:2: '{' without '}' in a string; left as it "
+                     "is\n"
+                     "zumbrel-cli: ccscript/bad5.ccs:2: invalid UTF-8; left as it is\n");
+    for (const auto& [name, text] : bad) {
+        EXPECT_EQ(ReadFile(Path(name)), text) << name;
+        EXPECT_EQ(fs::last_write_time(Path(name)), kOld) << name;
+    }
+    EXPECT_EQ(ReadFile(Path("sub/c.ccs")), "\xEF\xBB\xBFl:\r\n  \"3[15 02]4\" end\r\n");
+
+    // To standard output: all files are read, and nothing is written.
+    const Outcome stream = Run({"ccscript/a.ccs", "ccscript/bad1.ccs"});
+    EXPECT_EQ(stream.status, 2);
+    EXPECT_EQ(stream.out, "");
+}
+
+TEST_F(Cli, OptimalCcsAndTheirUsage) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "[15 02]ed[15 0C]"},
+        {{"--optimal"}, "[15 02][15 33]"},
+        {{"--ccs"}, " that ed to "},
+    };
+    for (const auto& [args, expected] : cases) {
+        const Outcome r = Run(args, " that ed to ");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+    }
+    const std::string source = "l: \" that ed to \" // that\n";
+    EXPECT_EQ(Run({"--ccs", "--optimal"}, source).out, "l: \"[15 02][15 33]\" // that\n");
+    WriteFile(work_ / "s.ccs", source);
+    EXPECT_EQ(Run({"s.ccs"}).out, "l: \"[15 02]ed[15 0C]\" // that\n");
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+        {{"--optimal", "--expand"}, "--optimal and --expand cannot be combined"},
+        {{"--in-place", "--check", "s.ccs"}, "--in-place and --check cannot be combined"},
+        {{"--in-place", "-o", "x", "s.ccs"}, "--in-place and -o cannot be combined"},
+        {{"--check"}, "--check needs files or folders, not standard input"},
+        {{"--in-place", "s.ccs", "-"}, "--in-place needs files or folders, not standard input"},
+    };
+    for (const auto& [args, message] : usage) {
+        const Outcome r = Run(args, source);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_EQ(r.err.rfind("zumbrel-cli: " + message + "\n", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(ReadFile(work_ / "s.ccs"), source);
+    EXPECT_EQ(WorkEntries(), std::vector<std::string>{"s.ccs"});
+
+    const Outcome help = Run({"--help"});
+    for (const char* option : {"--optimal", "--ccs", "--in-place", "--check", "FOLDER"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
 }
 
 } // namespace
