@@ -242,7 +242,7 @@ public:
                 String(false);
                 break;
             default:
-                out_.source += "\"" + Text() + " \\\" \\\\\"";
+                out_.source.append(1, '"').append(Text()).append(" \\\" \\\\\"");
                 break;
             }
             out_.source += eol;
