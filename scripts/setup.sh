@@ -21,7 +21,7 @@ done
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libutfcpp-dev
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libutfcpp-dev libcli11-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-liberation xvfb xauth openbox xdotool xclip python3
     libyaml-cpp-dev python3-yaml

@@ -1,9 +1,6 @@
 #include "options.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QString>
-#include <QStringList>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <string_view>
@@ -12,68 +9,17 @@ namespace zumbrel::cli {
 
 namespace {
 
-QString Decode(const char* argument) {
-    return QString::fromLocal8Bit(argument);
-}
-
-// Qt keeps the command line as text, which cannot hold every byte of a file
-// name. The parser decides the meaning of each argument; the bytes come from
-// the argument it was read from.
-
-// The positional arguments, each as the bytes of the argument it came from.
-// They appear on the command line in the order the parser gives them.
-std::vector<std::string> RawPositionals(int argc, char** argv, const QStringList& positionals) {
-    std::vector<std::string> raw;
-    int next = 1;
-    for (const QString& positional : positionals) {
-        int at = next;
-        while (at < argc && Decode(argv[at]) != positional) {
-            ++at;
-        }
-        if (at < argc) {
-            raw.emplace_back(argv[at]);
-            next = at + 1;
-        } else {
-            raw.push_back(positional.toLocal8Bit().toStdString());
+// The first argument that the parser left over because it names no option,
+// as the option the user typed (without a value given with "=").
+std::optional<std::string> FirstUnknownOption(const std::vector<std::string>& leftover) {
+    for (const std::string& argument : leftover) {
+        // "--" comes back as well, as the mark after which every argument
+        // is a file.
+        if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
+            return argument.substr(0, argument.find('='));
         }
     }
-    return raw;
-}
-
-// The value of -o as the bytes that follow it on the command line.
-std::string RawOutputValue(int argc, char** argv, const QString& decoded) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--") {
-            break;
-        }
-        if ((arg == "-o" || arg == "--output") && i + 1 < argc) {
-            return argv[i + 1];
-        }
-        for (const std::string_view prefix :
-             {std::string_view("--output="), std::string_view("-o")}) {
-            if (arg.starts_with(prefix) && arg != "--output" && Decode(argv[i]).endsWith(decoded)) {
-                return std::string(arg.substr(prefix.size()));
-            }
-        }
-    }
-    return decoded.toLocal8Bit().toStdString();
-}
-
-// The option as the user would have typed it, from the name Qt reports.
-std::string Spelled(const QString& name) {
-    return (name.size() == 1 ? "-" : "--") + name.toStdString();
-}
-
-// Qt's message without its closing full stop, starting in lower case.
-std::string Message(QString text) {
-    if (text.endsWith(u'.')) {
-        text.chop(1);
-    }
-    if (!text.isEmpty()) {
-        text[0] = text[0].toLower();
-    }
-    return text.toStdString();
+    return std::nullopt;
 }
 
 } // namespace
@@ -136,62 +82,81 @@ const std::string& HelpText() {
 }
 
 ParseResult ParseOptions(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << Decode(argv[i]);
+    // The parser works on the arguments' bytes as they are, so file names
+    // that are not UTF-8 keep every byte. Our own help text replaces the
+    // parser's, and options it does not know are collected instead of
+    // thrown, so that the first of them can be named.
+    CLI::App parser;
+    parser.set_help_flag();
+    parser.allow_extras();
+
+    Options options;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> outputs;
+    // One value per -o; a second -o is counted here and refused below.
+    parser.add_option("-o,--output", outputs)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    const std::pair<const char*, bool*> flags[] = {
+        {"--expand", &options.expand},
+        {"--stats", &options.stats},
+        {"--ccs", &options.ccs},
+        {"--optimal", &options.optimal},
+        {"--in-place", &options.inPlace},
+        {"--check", &options.check},
+        {"-h,--help", &help},
+        {"--version", &version},
+    };
+    for (const auto& [name, value] : flags) {
+        parser.add_flag(name, *value)->disable_flag_override();
     }
+    parser.add_option("FILE", options.inputs);
 
-    const QCommandLineOption output(QStringList{"o", "output"}, "", "FILE");
-    const QCommandLineOption expand("expand");
-    const QCommandLineOption stats("stats");
-    const QCommandLineOption ccs("ccs");
-    const QCommandLineOption optimal("optimal");
-    const QCommandLineOption inPlace("in-place");
-    const QCommandLineOption check("check");
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version("version");
-    QCommandLineParser parser;
-    parser.addOptions({output, expand, stats, ccs, optimal, inPlace, check, help, version});
-    parser.addPositionalArgument("FILE", "");
-
-    if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            return UsageError{"unknown option '" + Spelled(unknown.first()) + "'"};
+    try {
+        parser.parse(argc, argv);
+    } catch (const CLI::ArgumentMismatch& mismatch) {
+        // Either a flag given a value with "=", which the parser reports by
+        // the flag's bare name, or -o at the end without its file name.
+        constexpr std::string_view kOverride = " was given a disallowed flag override";
+        const std::string_view what = mismatch.what();
+        if (what.ends_with(kOverride)) {
+            const std::string_view name = what.substr(0, what.size() - kOverride.size());
+            return UsageError{std::string("unexpected value after '")
+                                  .append(name.size() == 1 ? "-" : "--")
+                                  .append(name) +
+                              "'"};
         }
-        return UsageError{Message(parser.errorText())};
+        return UsageError{"option -o needs a file name"};
+    } catch (const CLI::ParseError& error) {
+        return UsageError{error.what()};
     }
-    if (parser.isSet(help)) {
+    if (const std::optional<std::string> unknown = FirstUnknownOption(parser.remaining())) {
+        return UsageError{std::string("unknown option '").append(*unknown) + "'"};
+    }
+    if (help) {
         return ShowHelp{};
     }
-    if (parser.isSet(version)) {
+    if (version) {
         return ShowVersion{};
     }
 
-    Options options;
-    options.expand = parser.isSet(expand);
-    options.stats = parser.isSet(stats);
-    options.ccs = parser.isSet(ccs);
-    options.optimal = parser.isSet(optimal);
-    options.inPlace = parser.isSet(inPlace);
-    options.check = parser.isSet(check);
     if (options.optimal && options.expand) {
         return UsageError{"--optimal and --expand cannot be combined"};
     }
     if (options.inPlace && options.check) {
         return UsageError{"--in-place and --check cannot be combined"};
     }
-    const QStringList outputs = parser.values(output);
     if (outputs.size() > 1) {
         return UsageError{"-o given more than once"};
     }
     if (outputs.size() == 1) {
-        if (outputs.first().isEmpty()) {
+        if (outputs.front().empty()) {
             return UsageError{"option -o needs a file name"};
         }
-        options.output = RawOutputValue(argc, argv, outputs.first());
+        options.output = outputs.front();
     }
-    options.inputs = RawPositionals(argc, argv, parser.positionalArguments());
     if (options.inPlace || options.check) {
         const std::string option = options.inPlace ? "--in-place" : "--check";
         if (options.output) {

@@ -310,7 +310,7 @@ TEST_F(Cli, UsageHelpAndVersion) {
     }
 
     for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--bogus"}, {"-o"}, {"-o", "a", "-o", "b"}}) {
+         {std::vector<std::string>{"--bogus"}, {"-o"}, {"-o", "a", "-o", "b"}, {"--stats=yes"}}) {
         const Outcome r = Run(bad, "the");
         EXPECT_EQ(r.status, 2) << bad[0];
         EXPECT_EQ(r.out, "") << bad[0];
