@@ -105,6 +105,11 @@ TEST(Compress, MatchesReferenceOnGeneratedTexts) {
                 zumbrel::detail::CompressChunkedTo(text, 1 + rng.Below(40), room.data());
             ASSERT_EQ(Visible(std::string(room.data(), length)), Visible(expected))
                 << "seed " << seed << " round " << round << " text " << Visible(text);
+            // In two halves at once, into the same room.
+            const std::size_t halves =
+                zumbrel::detail::CompressInTwoTo(text, 1 + rng.Below(40), room.data());
+            ASSERT_EQ(Visible(std::string(room.data(), halves)), Visible(expected))
+                << "seed " << seed << " round " << round << " text " << Visible(text);
         }
     }
 }
@@ -165,6 +170,35 @@ TEST(Compress, DecisionsThatDependOnTheRightEnd) {
                 << unit << " tail " << tail;
         }
     }
+}
+
+// The halves meet behind the break byte nearest the middle: a single break
+// at every place of a run of phrases, and texts without any break, which
+// stay in one piece.
+TEST(Compress, TwoHalvesMatchOneScan) {
+    const std::string chain = "spivet or  Threed have               aa the you ing ";
+    std::vector<std::string> texts = {"", "\n", "the", std::string(5000, ' '), chain + chain};
+    for (const char breaker : {'\n', '7', '\xFF'}) {
+        for (std::size_t at = 0; at <= chain.size(); ++at) {
+            texts.push_back(chain + chain.substr(0, at) + breaker + chain.substr(at));
+            texts.push_back(chain.substr(0, at) + breaker + chain.substr(at) + chain + chain);
+        }
+    }
+    for (const std::string& text : texts) {
+        const std::string expected = CompressReference(text);
+        std::vector<char> room(zumbrel::CompressRoom(text.size()));
+        for (const std::size_t chunk : {std::size_t{7}, zumbrel::detail::kDefaultChunk}) {
+            const std::size_t length = zumbrel::detail::CompressInTwoTo(text, chunk, room.data());
+            ASSERT_EQ(Visible(std::string(room.data(), length)), Visible(expected))
+                << "chunk " << chunk << " text " << Visible(text);
+        }
+    }
+    // Past the length from which the program's path splits.
+    Rng rng(5);
+    const std::string script = ScriptLikeText(rng, zumbrel::detail::kTwoThreadsFrom + 4321);
+    std::vector<char> room(zumbrel::CompressRoom(script.size()));
+    const std::size_t length = zumbrel::CompressTo(script, room.data());
+    EXPECT_TRUE(std::string_view(room.data(), length) == Compress(script));
 }
 
 TEST(CompressDetail, ShadowedEntriesAreThoseContainingAnEarlierPhrase) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -661,6 +663,49 @@ std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* ou
     return static_cast<std::size_t>(dest - out);
 }
 
+std::size_t CompressInTwoTo(std::string_view text, std::size_t chunk, char* out) {
+    // The halves meet right behind a break byte: no occurrence holds one, so
+    // no occurrence of either half overlaps one of the other, and each
+    // half's decisions are those of the whole text. The nearest break before
+    // the middle is taken, else the nearest after it.
+    const Automaton& ac = Automaton::Instance();
+    const auto isBreak = [&](std::size_t i) {
+        return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
+    };
+    const std::size_t middle = text.size() / 2;
+    std::size_t cut = middle;
+    while (cut > 0 && !isBreak(cut - 1)) {
+        --cut;
+    }
+    if (cut == 0) {
+        cut = middle;
+        while (cut < text.size() && !isBreak(cut)) {
+            ++cut;
+        }
+        if (cut == text.size()) {
+            return CompressChunkedTo(text, chunk, out);
+        }
+        ++cut;
+    }
+    const std::string_view left = text.substr(0, cut);
+    const std::string_view right = text.substr(cut);
+    // The right half goes behind all the room that the left one may take
+    // and is moved down to the left's end afterwards.
+    char* rightOut = out + CompressRoom(left.size()) - kOverwrite;
+    std::size_t rightLength = 0;
+    std::thread worker;
+    try {
+        worker = std::thread([&] { rightLength = CompressChunkedTo(right, chunk, rightOut); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the whole text in this one.
+        return CompressChunkedTo(text, chunk, out);
+    }
+    const std::size_t leftLength = CompressChunkedTo(left, chunk, out);
+    worker.join();
+    std::memmove(out + leftLength, rightOut, rightLength);
+    return leftLength + rightLength;
+}
+
 } // namespace detail
 
 std::string Compress(std::string_view text) {
@@ -668,12 +713,18 @@ std::string Compress(std::string_view text) {
 }
 
 std::size_t CompressTo(std::string_view text, char* out) {
+    if (text.size() >= detail::kTwoThreadsFrom) {
+        return detail::CompressInTwoTo(text, detail::kDefaultChunk, out);
+    }
     return detail::CompressChunkedTo(text, detail::kDefaultChunk, out);
 }
 
 std::size_t CompressRoom(std::size_t size) {
-    // Every code stands for at least kMinPhraseLength bytes.
-    return size / kMinPhraseLength * kCodeLength + size % kMinPhraseLength + kOverwrite;
+    // Every code stands for at least kMinPhraseLength bytes. Two halves
+    // compressed apart may each write kOverwrite bytes past their end, and
+    // the longest results of two halves are together at most that of the
+    // whole.
+    return size / kMinPhraseLength * kCodeLength + size % kMinPhraseLength + 2 * kOverwrite;
 }
 
 } // namespace zumbrel

@@ -29,6 +29,14 @@ inline constexpr std::size_t kDefaultChunk = 32 * 1024;
 std::string CompressChunked(std::string_view text, std::size_t chunk);
 std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* out);
 
+// From this length on, CompressTo() works on two halves of the text at once.
+inline constexpr std::size_t kTwoThreadsFrom = std::size_t{1} << 20;
+
+// CompressChunkedTo() on two halves of the text, in two threads: the halves
+// meet behind a byte that occurs in no phrase, near the middle. A text
+// without such a byte is done in one piece.
+std::size_t CompressInTwoTo(std::string_view text, std::size_t chunk, char* out);
+
 // True when the entry's phrase contains the phrase of an earlier entry. Such
 // an entry can never match during a run, so the engine does not search it.
 bool IsShadowed(std::size_t entry);
