@@ -7,6 +7,7 @@
 #include "file_writer.h"
 #include "input_files.h"
 #include "large_buffer.h"
+#include "mapped_file.h"
 #include "options.h"
 
 #include "zumbrel/ccscript.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -225,40 +227,75 @@ int ProcessEachByItself(const Options& options, const zumbrel::cli::InputList& l
     return WriteResult(options, result, report + StatsLine("total", before, after));
 }
 
+// The size report of a run on joined text.
+std::string SizeReport(std::size_t before, std::size_t after) {
+    return "before: " + std::to_string(before) + " game bytes\nafter: " + std::to_string(after) +
+           " game bytes\nsaving: " + Percent(before, after) + "%\n";
+}
+
+// Compresses the text piece by piece, in two threads, and writes each piece
+// to standard output as soon as its turn comes. The result is never held
+// whole: fresh memory costs more on some machines than compressing the
+// bytes put in it.
+bool WriteCompressedInPieces(std::string_view text) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    zumbrel::cli::FileWriter writer("-");
+    if (zumbrel::CompressInPieces(text, kPiece,
+                                  [&](std::string_view piece) { return writer.Write(piece); })) {
+        return true;
+    }
+    Error(writer.Error());
+    return false;
+}
+
 // Plain script text: the inputs are joined and worked on as one text.
 int ProcessJoined(const Options& options, const zumbrel::cli::InputList& list) {
     if (!list.errors.empty()) {
         return kFailure;
     }
-    zumbrel::cli::LargeBuffer text;
-    for (const zumbrel::cli::InputFile& input : list.files) {
-        if (!ReadInput(input.path, text)) {
-            return kFailure;
+    // A single large file is mapped rather than read; anything else, or a
+    // file that cannot be mapped, is read into one buffer.
+    std::unique_ptr<zumbrel::cli::MappedFile> mapped;
+    if (list.files.size() == 1 && list.files.front().path != "-") {
+        const int fd = ::open(list.files.front().path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            mapped = std::make_unique<zumbrel::cli::MappedFile>(fd);
+            ::close(fd);
         }
     }
-    const std::size_t before = options.stats ? zumbrel::GameByteCount(text.view()) : 0;
+    zumbrel::cli::LargeBuffer text;
+    if (!mapped || !mapped->mapped()) {
+        for (const zumbrel::cli::InputFile& input : list.files) {
+            if (!ReadInput(input.path, text)) {
+                return kFailure;
+            }
+        }
+    }
+    const std::string_view input = mapped && mapped->mapped() ? mapped->view() : text.view();
+    const std::size_t before = options.stats ? zumbrel::GameByteCount(input) : 0;
     std::string converted;
     zumbrel::cli::LargeBuffer compressed;
     std::string_view result;
     if (options.expand || options.optimal) {
-        converted =
-            options.expand ? zumbrel::Expand(text.view()) : zumbrel::CompressOptimal(text.view());
+        converted = options.expand ? zumbrel::Expand(input) : zumbrel::CompressOptimal(input);
         result = converted;
+    } else if (!options.stats && (!options.output || *options.output == "-")) {
+        // Counting the result's game bytes needs it whole; without --stats
+        // it is written as it is made.
+        return WriteCompressedInPieces(input) ? 0 : kFailure;
     } else {
         // Room for the longest possible result: memory that stays unwritten
         // is never taken, and the result is never moved while it grows.
-        compressed = zumbrel::cli::LargeBuffer(zumbrel::CompressRoom(text.size()));
-        compressed.resize(zumbrel::CompressTo(text.view(), compressed.data()));
+        compressed = zumbrel::cli::LargeBuffer(zumbrel::CompressRoom(input.size()));
+        compressed.resize(zumbrel::CompressTo(input, compressed.data()));
         result = compressed.view();
     }
     // The input is not needed any more; its memory goes back before the write.
     text = zumbrel::cli::LargeBuffer();
+    mapped.reset();
 
     const std::size_t after = options.stats ? zumbrel::GameByteCount(result) : 0;
-    return WriteResult(options, result,
-                       "before: " + std::to_string(before) +
-                           " game bytes\nafter: " + std::to_string(after) +
-                           " game bytes\nsaving: " + Percent(before, after) + "%\n");
+    return WriteResult(options, result, SizeReport(before, after));
 }
 
 int Process(const Options& options) {

@@ -105,6 +105,14 @@ TEST(Compress, MatchesReferenceOnGeneratedTexts) {
                 zumbrel::detail::CompressChunkedTo(text, 1 + rng.Below(40), room.data());
             ASSERT_EQ(Visible(std::string(room.data(), length)), Visible(expected))
                 << "seed " << seed << " round " << round << " text " << Visible(text);
+            // In small pieces taken in turn by two threads.
+            std::string pieces;
+            ASSERT_TRUE(zumbrel::CompressInPieces(text, 1 + rng.Below(40), [&](std::string_view p) {
+                pieces += p;
+                return true;
+            }));
+            ASSERT_EQ(Visible(pieces), Visible(expected))
+                << "seed " << seed << " round " << round << " text " << Visible(text);
             // In two halves at once, into the same room.
             const std::size_t halves =
                 zumbrel::detail::CompressInTwoTo(text, 1 + rng.Below(40), room.data());
@@ -186,6 +194,15 @@ TEST(Compress, TwoHalvesMatchOneScan) {
     }
     for (const std::string& text : texts) {
         const std::string expected = CompressReference(text);
+        for (const std::size_t piece : {std::size_t{1}, chain.size() / 2, chain.size() + 3}) {
+            std::string pieces;
+            ASSERT_TRUE(zumbrel::CompressInPieces(text, piece, [&](std::string_view p) {
+                pieces += p;
+                return true;
+            }));
+            ASSERT_EQ(Visible(pieces), Visible(expected))
+                << "piece " << piece << " text " << Visible(text);
+        }
         std::vector<char> room(zumbrel::CompressRoom(text.size()));
         for (const std::size_t chunk : {std::size_t{7}, zumbrel::detail::kDefaultChunk}) {
             const std::size_t length = zumbrel::detail::CompressInTwoTo(text, chunk, room.data());
@@ -199,6 +216,19 @@ TEST(Compress, TwoHalvesMatchOneScan) {
     std::vector<char> room(zumbrel::CompressRoom(script.size()));
     const std::size_t length = zumbrel::CompressTo(script, room.data());
     EXPECT_TRUE(std::string_view(room.data(), length) == Compress(script));
+}
+
+// A sink that refuses a piece ends the run: nothing after it is handed over.
+TEST(Compress, PiecesStopAtTheFirstRefusal) {
+    Rng rng(9);
+    const std::string text = ScriptLikeText(rng, 20000);
+    for (const std::size_t refused : {0, 1, 2, 7}) {
+        std::size_t calls = 0;
+        const bool done = zumbrel::CompressInPieces(
+            text, 1000, [&](std::string_view) { return calls++ != refused; });
+        EXPECT_FALSE(done) << refused;
+        EXPECT_EQ(calls, refused + 1);
+    }
 }
 
 TEST(CompressDetail, ShadowedEntriesAreThoseContainingAnEarlierPhrase) {

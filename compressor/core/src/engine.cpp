@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <system_error>
@@ -413,7 +417,11 @@ void ScanLanes(const Automaton& ac, const unsigned char* bytes, std::array<Lane,
 class Workspace {
 public:
     explicit Workspace(std::size_t windowCapacity)
-        : hits_(windowCapacity + kLanes), covered_(windowCapacity + detail::kMaxPhraseLength) {}
+        : hits_(windowCapacity + kLanes), covered_(windowCapacity + detail::kMaxPhraseLength),
+          capacity_(windowCapacity) {}
+
+    // The longest window it has room for.
+    std::size_t capacity() const { return capacity_; }
 
     // The most that Process() writes for one window, with the bytes it
     // writes past what it keeps.
@@ -436,7 +444,20 @@ private:
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint8_t> covered_;
     std::array<std::uint32_t, kDictionarySize> bucketEnd_{};
+    std::size_t capacity_;
 };
+
+// The workspace of this thread, kept from call to call: a caller that hands
+// over a long text in many pieces takes its memory once, and does not fill
+// it with zeros again for every piece.
+Workspace& ThreadWorkspace(std::size_t windowCapacity) {
+    thread_local std::unique_ptr<Workspace> kept;
+    if (!kept || kept->capacity() < windowCapacity) {
+        kept.reset();
+        kept = std::make_unique<Workspace>(windowCapacity);
+    }
+    return *kept;
+}
 
 std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::size_t a,
                                std::size_t b, std::size_t w, char*& dest) {
@@ -655,7 +676,7 @@ std::string CompressChunked(std::string_view text, std::size_t chunk) {
 std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* out) {
     const Automaton& ac = Automaton::Instance();
     chunk = ClampChunk(chunk);
-    Workspace workspace(WindowCapacity(text.size(), chunk));
+    Workspace& workspace = ThreadWorkspace(WindowCapacity(text.size(), chunk));
     char* dest = out;
     ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
         return workspace.Process(ac, text, a, b, w, dest);
@@ -664,28 +685,9 @@ std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* ou
 }
 
 std::size_t CompressInTwoTo(std::string_view text, std::size_t chunk, char* out) {
-    // The halves meet right behind a break byte: no occurrence holds one, so
-    // no occurrence of either half overlaps one of the other, and each
-    // half's decisions are those of the whole text. The nearest break before
-    // the middle is taken, else the nearest after it.
-    const Automaton& ac = Automaton::Instance();
-    const auto isBreak = [&](std::size_t i) {
-        return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
-    };
-    const std::size_t middle = text.size() / 2;
-    std::size_t cut = middle;
-    while (cut > 0 && !isBreak(cut - 1)) {
-        --cut;
-    }
-    if (cut == 0) {
-        cut = middle;
-        while (cut < text.size() && !isBreak(cut)) {
-            ++cut;
-        }
-        if (cut == text.size()) {
-            return CompressChunkedTo(text, chunk, out);
-        }
-        ++cut;
+    const std::size_t cut = SafeCut(text, 0, text.size() / 2);
+    if (cut == text.size()) {
+        return CompressChunkedTo(text, chunk, out);
     }
     const std::string_view left = text.substr(0, cut);
     const std::string_view right = text.substr(cut);
@@ -710,6 +712,106 @@ std::size_t CompressInTwoTo(std::string_view text, std::size_t chunk, char* out)
 
 std::string Compress(std::string_view text) {
     return detail::CompressChunked(text, detail::kDefaultChunk);
+}
+
+bool CompressInPieces(std::string_view text, std::size_t pieceLength,
+                      const std::function<bool(std::string_view)>& sink) {
+    std::vector<std::size_t> cuts{0};
+    std::size_t longest = 0;
+    while (cuts.back() < text.size()) {
+        const std::size_t from = cuts.back();
+        cuts.push_back(SafeCut(text, from, from + std::max<std::size_t>(pieceLength, 1)));
+        longest = std::max(longest, cuts.back() - from);
+    }
+    const std::size_t pieces = cuts.size() - 1;
+    const std::size_t room = CompressRoom(longest);
+
+    // Piece k goes to worker k % 2. A worker compresses its next piece while
+    // the other hands its own to the sink, then waits for its turn: `handed`
+    // counts the pieces given to the sink so far. Once `stopped` is set,
+    // neither hands over anything more.
+    std::atomic<std::size_t> handed{0};
+    std::atomic<bool> stopped{false};
+    const auto stop = [&] {
+        stopped.store(true);
+        handed.store(pieces);
+        handed.notify_all();
+    };
+    const auto work = [&](std::size_t first, std::size_t step, char* buffer) {
+        for (std::size_t k = first; k < pieces && !stopped.load(); k += step) {
+            const std::size_t length =
+                CompressTo(text.substr(cuts[k], cuts[k + 1] - cuts[k]), buffer);
+            for (std::size_t now = handed.load(); now != k && !stopped.load();
+                 now = handed.load()) {
+                handed.wait(now);
+            }
+            if (stopped.load() || !sink({buffer, length})) {
+                stop();
+                return;
+            }
+            handed.store(k + 1);
+            handed.notify_all();
+        }
+    };
+
+    const std::size_t workers = pieces > 1 ? 2 : 1;
+    const auto buffers = std::make_unique_for_overwrite<char[]>(workers * room);
+    std::exception_ptr failure;
+    std::thread other;
+    if (workers == 2) {
+        try {
+            other = std::thread([&] {
+                try {
+                    work(1, 2, buffers.get() + room);
+                } catch (...) {
+                    failure = std::current_exception();
+                    stop();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No second thread to be had: this one does every piece.
+        }
+    }
+    try {
+        work(0, other.joinable() ? 2 : 1, buffers.get());
+    } catch (...) {
+        stop();
+        if (other.joinable()) {
+            other.join();
+        }
+        throw;
+    }
+    if (other.joinable()) {
+        other.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return !stopped.load();
+}
+
+std::size_t SafeCut(std::string_view text, std::size_t from, std::size_t near) {
+    // Behind a break byte no occurrence reaches across, so no occurrence of
+    // one piece overlaps one of the other, and each piece decides exactly as
+    // the whole text would.
+    const auto& byteClass = Automaton::Instance().byteClass;
+    const auto isBreak = [&](std::size_t i) {
+        return byteClass[static_cast<unsigned char>(text[i])] == 0;
+    };
+    if (near >= text.size()) {
+        return text.size();
+    }
+    for (std::size_t cut = near; cut > from; --cut) {
+        if (isBreak(cut - 1)) {
+            return cut;
+        }
+    }
+    for (std::size_t at = std::max(near, from); at < text.size(); ++at) {
+        if (isBreak(at)) {
+            return at + 1;
+        }
+    }
+    return text.size();
 }
 
 std::size_t CompressTo(std::string_view text, char* out) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,20 @@ std::string Compress(std::string_view text);
 // Compress() into memory that the caller provides, which must hold
 // CompressRoom(text.size()) bytes. Returns the length of the result.
 std::size_t CompressTo(std::string_view text, char* out);
+
+// Compress() in pieces of about `pieceLength` bytes, cut with SafeCut(), for
+// a caller that writes the result as it is made instead of holding it whole.
+// Two threads take turns at the pieces; `sink` gets each piece's result in
+// the order of the text, one call at a time, from either thread. Stops and
+// returns false at the first piece that `sink` refuses.
+bool CompressInPieces(std::string_view text, std::size_t pieceLength,
+                      const std::function<bool(std::string_view)>& sink);
+
+// A place where the text may be cut so that its two sides, compressed
+// apart, give exactly the result of the whole: right behind a byte that
+// occurs in no phrase. The nearest such place after `from` and at or before
+// `near`, else the nearest after `near`, else the text's end.
+std::size_t SafeCut(std::string_view text, std::size_t from, std::size_t near);
 
 // The room that CompressTo() needs for `size` bytes of text: the longest
 // possible result and a few bytes that it writes past the result's end.
