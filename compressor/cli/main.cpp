@@ -238,7 +238,7 @@ std::string SizeReport(std::size_t before, std::size_t after) {
 // whole: fresh memory costs more on some machines than compressing the
 // bytes put in it.
 bool WriteCompressedInPieces(std::string_view text) {
-    constexpr std::size_t kPiece = 64 * 1024;
+    constexpr std::size_t kPiece = 16 * 1024;
     zumbrel::cli::FileWriter writer("-");
     if (zumbrel::CompressInPieces(text, kPiece,
                                   [&](std::string_view piece) { return writer.Write(piece); })) {
