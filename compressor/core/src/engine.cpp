@@ -286,17 +286,34 @@ Automaton::Automaton() {
             }
         }
     }
-    std::vector<std::uint16_t> oldNext = std::move(next);
+    // The transition table is renumbered where it stands, since it is by far
+    // the largest: targets first, then its rows moved along the cycles of
+    // the renumbering.
+    for (std::uint16_t& target : next) {
+        target = renamed[target];
+    }
+    std::vector<bool> moved(states, false);
+    std::array<std::uint16_t, kClassCount> carried{};
+    for (std::size_t start = 0; start < states; ++start) {
+        if (moved[start]) {
+            continue;
+        }
+        const auto row = [&](std::size_t state) { return next.begin() + (state << kClassBits); };
+        std::copy_n(row(start), kClassCount, carried.begin());
+        for (std::size_t to = renamed[start];; to = renamed[to]) {
+            std::swap_ranges(carried.begin(), carried.end(), row(to));
+            moved[to] = true;
+            if (to == start) {
+                break;
+            }
+        }
+    }
     std::vector<std::uint8_t> oldCount = std::move(outCount);
     std::vector<std::int32_t> oldValue = std::move(outValue);
-    next.assign(states << kClassBits, 0);
     outCount.assign(states, 0);
     outValue.assign(states * kOutSlots, 0);
     for (std::size_t state = 0; state < states; ++state) {
         const std::size_t to = renamed[state];
-        for (unsigned cls = 0; cls < kClassCount; ++cls) {
-            next[(to << kClassBits) | cls] = renamed[oldNext[(state << kClassBits) | cls]];
-        }
         outCount[to] = oldCount[state];
         std::copy_n(oldValue.begin() + state * kOutSlots, kOutSlots,
                     outValue.begin() + to * kOutSlots);
