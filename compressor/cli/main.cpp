@@ -233,9 +233,9 @@ std::string SizeReport(std::size_t before, std::size_t after) {
            " game bytes\nsaving: " + Percent(before, after) + "%\n";
 }
 
-// Compresses the text piece by piece, in two threads, and writes each piece
-// to standard output as soon as its turn comes. The result is never held
-// whole: fresh memory costs more on some machines than compressing the
+// Compresses the text piece by piece through one small buffer and writes
+// each piece to standard output as soon as it is made. The result is never
+// held whole: fresh memory costs more on some machines than compressing the
 // bytes put in it.
 bool WriteCompressedInPieces(std::string_view text) {
     constexpr std::size_t kPiece = 16 * 1024;

@@ -105,7 +105,7 @@ TEST(Compress, MatchesReferenceOnGeneratedTexts) {
                 zumbrel::detail::CompressChunkedTo(text, 1 + rng.Below(40), room.data());
             ASSERT_EQ(Visible(std::string(room.data(), length)), Visible(expected))
                 << "seed " << seed << " round " << round << " text " << Visible(text);
-            // In small pieces taken in turn by two threads.
+            // In small pieces, each compressed by itself.
             std::string pieces;
             ASSERT_TRUE(zumbrel::CompressInPieces(text, 1 + rng.Below(40), [&](std::string_view p) {
                 pieces += p;

@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -733,78 +731,23 @@ std::string Compress(std::string_view text) {
 
 bool CompressInPieces(std::string_view text, std::size_t pieceLength,
                       const std::function<bool(std::string_view)>& sink) {
-    std::vector<std::size_t> cuts{0};
-    std::size_t longest = 0;
-    while (cuts.back() < text.size()) {
-        const std::size_t from = cuts.back();
-        cuts.push_back(SafeCut(text, from, from + std::max<std::size_t>(pieceLength, 1)));
-        longest = std::max(longest, cuts.back() - from);
-    }
-    const std::size_t pieces = cuts.size() - 1;
-    const std::size_t room = CompressRoom(longest);
-
-    // Piece k goes to worker k % 2. A worker compresses its next piece while
-    // the other hands its own to the sink, then waits for its turn: `handed`
-    // counts the pieces given to the sink so far. Once `stopped` is set,
-    // neither hands over anything more.
-    std::atomic<std::size_t> handed{0};
-    std::atomic<bool> stopped{false};
-    const auto stop = [&] {
-        stopped.store(true);
-        handed.store(pieces);
-        handed.notify_all();
-    };
-    const auto work = [&](std::size_t first, std::size_t step, char* buffer) {
-        for (std::size_t k = first; k < pieces && !stopped.load(); k += step) {
-            const std::size_t length =
-                CompressTo(text.substr(cuts[k], cuts[k + 1] - cuts[k]), buffer);
-            for (std::size_t now = handed.load(); now != k && !stopped.load();
-                 now = handed.load()) {
-                handed.wait(now);
-            }
-            if (stopped.load() || !sink({buffer, length})) {
-                stop();
-                return;
-            }
-            handed.store(k + 1);
-            handed.notify_all();
+    pieceLength = std::max<std::size_t>(pieceLength, 1);
+    std::size_t room = 0;
+    std::unique_ptr<char[]> buffer;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t cut = SafeCut(text, from, from + pieceLength);
+        const std::string_view piece = text.substr(from, cut - from);
+        // A piece grows past pieceLength only where no cut is near.
+        if (CompressRoom(piece.size()) > room) {
+            room = CompressRoom(std::max(piece.size(), pieceLength));
+            buffer = std::make_unique_for_overwrite<char[]>(room);
         }
-    };
-
-    const std::size_t workers = pieces > 1 ? 2 : 1;
-    const auto buffers = std::make_unique_for_overwrite<char[]>(workers * room);
-    std::exception_ptr failure;
-    std::thread other;
-    if (workers == 2) {
-        try {
-            other = std::thread([&] {
-                try {
-                    work(1, 2, buffers.get() + room);
-                } catch (...) {
-                    failure = std::current_exception();
-                    stop();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No second thread to be had: this one does every piece.
+        if (!sink({buffer.get(), CompressTo(piece, buffer.get())})) {
+            return false;
         }
+        from = cut;
     }
-    try {
-        work(0, other.joinable() ? 2 : 1, buffers.get());
-    } catch (...) {
-        stop();
-        if (other.joinable()) {
-            other.join();
-        }
-        throw;
-    }
-    if (other.joinable()) {
-        other.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return !stopped.load();
+    return true;
 }
 
 std::size_t SafeCut(std::string_view text, std::size_t from, std::size_t near) {

@@ -25,9 +25,9 @@ std::size_t CompressTo(std::string_view text, char* out);
 
 // Compress() in pieces of about `pieceLength` bytes, cut with SafeCut(), for
 // a caller that writes the result as it is made instead of holding it whole.
-// Two threads take turns at the pieces; `sink` gets each piece's result in
-// the order of the text, one call at a time, from either thread. Stops and
-// returns false at the first piece that `sink` refuses.
+// `sink` gets each piece's result in the order of the text, in memory that
+// is used again for the next piece. Stops and returns false at the first
+// piece that `sink` refuses.
 bool CompressInPieces(std::string_view text, std::size_t pieceLength,
                       const std::function<bool(std::string_view)>& sink);
 
