@@ -7,7 +7,6 @@
 #include "file_writer.h"
 #include "input_files.h"
 #include "large_buffer.h"
-#include "mapped_file.h"
 #include "options.h"
 
 #include "zumbrel/ccscript.h"
@@ -21,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -253,25 +251,13 @@ int ProcessJoined(const Options& options, const zumbrel::cli::InputList& list) {
     if (!list.errors.empty()) {
         return kFailure;
     }
-    // A single large file is mapped rather than read; anything else, or a
-    // file that cannot be mapped, is read into one buffer.
-    std::unique_ptr<zumbrel::cli::MappedFile> mapped;
-    if (list.files.size() == 1 && list.files.front().path != "-") {
-        const int fd = ::open(list.files.front().path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            mapped = std::make_unique<zumbrel::cli::MappedFile>(fd);
-            ::close(fd);
-        }
-    }
     zumbrel::cli::LargeBuffer text;
-    if (!mapped || !mapped->mapped()) {
-        for (const zumbrel::cli::InputFile& input : list.files) {
-            if (!ReadInput(input.path, text)) {
-                return kFailure;
-            }
+    for (const zumbrel::cli::InputFile& input : list.files) {
+        if (!ReadInput(input.path, text)) {
+            return kFailure;
         }
     }
-    const std::string_view input = mapped && mapped->mapped() ? mapped->view() : text.view();
+    const std::string_view input = text.view();
     const std::size_t before = options.stats ? zumbrel::GameByteCount(input) : 0;
     std::string converted;
     zumbrel::cli::LargeBuffer compressed;
@@ -292,7 +278,6 @@ int ProcessJoined(const Options& options, const zumbrel::cli::InputList& list) {
     }
     // The input is not needed any more; its memory goes back before the write.
     text = zumbrel::cli::LargeBuffer();
-    mapped.reset();
 
     const std::size_t after = options.stats ? zumbrel::GameByteCount(result) : 0;
     return WriteResult(options, result, SizeReport(before, after));
