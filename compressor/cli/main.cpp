@@ -123,6 +123,20 @@ std::string Shown(const std::string& path) {
     return path == "-" ? "standard input" : path;
 }
 
+// The size report of a run over several files: a line per file, then the total.
+struct SizeTally {
+    std::size_t before = 0;
+    std::size_t after = 0;
+    std::string lines;
+
+    void Add(const std::string& name, const zumbrel::cli::Conversion& conversion) {
+        before += conversion.before;
+        after += conversion.after;
+        lines += StatsLine(name, conversion.before, conversion.after);
+    }
+    std::string Report() const { return lines + StatsLine("total", before, after); }
+};
+
 // Reads and converts one input on its own; a failure is named, with the line
 // for CCScript that cannot be read safely.
 bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options,
@@ -147,9 +161,7 @@ bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options,
 int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
     bool failed = !list.errors.empty();
     bool changed = false;
-    std::size_t before = 0;
-    std::size_t after = 0;
-    std::string report;
+    SizeTally tally;
     zumbrel::cli::LargeBuffer text;
     for (const zumbrel::cli::InputFile& input : list.files) {
         zumbrel::cli::Conversion conversion;
@@ -172,11 +184,9 @@ int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
                 }
             }
         }
-        before += conversion.before;
-        after += conversion.after;
-        report += StatsLine(input.path, conversion.before, conversion.after);
+        tally.Add(input.path, conversion);
     }
-    if (options.stats && !Report(report + StatsLine("total", before, after))) {
+    if (options.stats && !Report(tally.Report())) {
         return kFailure;
     }
     if (failed) {
@@ -204,9 +214,7 @@ int WriteResult(const Options& options, std::string_view result, const std::stri
 int ProcessEachByItself(const Options& options, const zumbrel::cli::InputList& list) {
     bool failed = !list.errors.empty();
     std::string result;
-    std::string report;
-    std::size_t before = 0;
-    std::size_t after = 0;
+    SizeTally tally;
     zumbrel::cli::LargeBuffer text;
     for (const zumbrel::cli::InputFile& input : list.files) {
         zumbrel::cli::Conversion conversion;
@@ -215,14 +223,12 @@ int ProcessEachByItself(const Options& options, const zumbrel::cli::InputList& l
             continue;
         }
         result += conversion.result;
-        before += conversion.before;
-        after += conversion.after;
-        report += StatsLine(Shown(input.path), conversion.before, conversion.after);
+        tally.Add(Shown(input.path), conversion);
     }
     if (failed) {
         return kFailure;
     }
-    return WriteResult(options, result, report + StatsLine("total", before, after));
+    return WriteResult(options, result, tally.Report());
 }
 
 // The size report of a run on joined text.

@@ -1,34 +1,12 @@
 #include "zumbrel/game_bytes.h"
 
-#include "hex_digit.h"
+#include "bracketed_group.h"
 
 #include <algorithm>
 
 namespace zumbrel {
 
 namespace {
-
-// Length of the bracketed group at the start of text ("[" hexadecimal pairs
-// separated by single spaces "]"), and its number of pairs; 0 when the text
-// does not start with such a group.
-std::size_t GroupAt(std::string_view text, std::size_t& pairs) {
-    pairs = 0;
-    std::size_t i = 1;
-    while (true) {
-        if (i + 2 > text.size() || HexValue(text[i]) < 0 || HexValue(text[i + 1]) < 0) {
-            return 0;
-        }
-        ++pairs;
-        i += 2;
-        if (i < text.size() && text[i] == ']') {
-            return i + 1;
-        }
-        if (i >= text.size() || text[i] != ' ') {
-            return 0;
-        }
-        ++i;
-    }
-}
 
 // Length of the well-formed UTF-8 sequence at the start of text, or 0.
 std::size_t Utf8SequenceAt(std::string_view text) {
@@ -76,7 +54,7 @@ std::size_t GameByteCount(std::string_view text) {
         }
         if (c == '[') {
             std::size_t pairs = 0;
-            if (const std::size_t length = GroupAt(text.substr(p), pairs)) {
+            if (const std::size_t length = BracketedGroupAt(text.substr(p), &pairs)) {
                 total += pairs;
                 p += length;
                 continue;

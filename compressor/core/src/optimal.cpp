@@ -2,7 +2,7 @@
 
 #include "zumbrel/dictionary.h"
 
-#include "hex_digit.h"
+#include "bracketed_group.h"
 
 #include <algorithm>
 #include <array>
@@ -151,23 +151,6 @@ PhraseAutomaton::PhraseAutomaton() {
     }
 }
 
-// Length of the bracketed code at the start of text ("[" hexadecimal pairs
-// separated by single spaces "]"), or 0.
-std::size_t TypedCodeAt(std::string_view text) {
-    std::size_t i = 1;
-    while (i + 2 < text.size() && HexValue(text[i]) >= 0 && HexValue(text[i + 1]) >= 0) {
-        i += 2;
-        if (text[i] == ']') {
-            return i + 1;
-        }
-        if (text[i] != ' ') {
-            return 0;
-        }
-        ++i;
-    }
-    return 0;
-}
-
 // The automaton's state after every byte of a block, which starts behind a
 // byte that occurs in no phrase. The state goes back to the root at every
 // such byte, so the block is cut behind such bytes into four stretches that
@@ -306,7 +289,7 @@ void PathFinder::Block(std::string_view block, std::string& out) {
     // phrase put inside it would spend more. No phrase ends inside it.
     for (std::size_t at = block.find('['); at != std::string_view::npos;
          at = block.find('[', at + 1)) {
-        if (const std::size_t length = TypedCodeAt(block.substr(at))) {
+        if (const std::size_t length = BracketedGroupAt(block.substr(at))) {
             std::fill_n(states + at, length, std::uint16_t{0});
             at += length - 1;
         }
