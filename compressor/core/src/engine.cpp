@@ -1,5 +1,7 @@
 #include "zumbrel/engine.h"
 
+#include "automaton.h"
+
 #include "zumbrel/dictionary.h"
 #include "zumbrel/engine_detail.h"
 
@@ -68,255 +70,14 @@ std::string CompressReference(std::string_view text) {
 // engine_detail.h).
 namespace {
 
-constexpr unsigned kClassBits = 6;
-constexpr unsigned kClassCount = 1u << kClassBits;
-constexpr unsigned kEntryBits = 10;
-// Each phrase is at least this long, so that an accepted span has room for
-// its length and its entry in the coverage map.
-constexpr std::size_t kMinPhraseLength = 3;
-constexpr std::size_t kCodeLength = 7;
-// The second and third byte of an accepted span in the coverage map for
-// entry 0, read as a little-endian number.
-constexpr std::size_t kMarkBase = 0x8080;
+using namespace automaton;
+
 // How far past the end of what it keeps the emitting may write.
 constexpr std::size_t kOverwrite = 16;
-constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
 // A scan record holds a state of the automaton in its low bits and a
 // position in the window above them.
-constexpr unsigned kStateBits = 12;
-constexpr std::uint32_t kStateMask = (1u << kStateBits) - 1;
 constexpr std::size_t kMaxWindow = std::size_t{1} << (32 - kStateBits);
 static_assert(detail::kDefaultChunk + detail::kLookahead <= kMaxWindow);
-static_assert(kDictionarySize <= kEntryMask + 1);
-static_assert(kDictionarySize <= 1u << 14);
-// The most phrases that end at one state of the automaton.
-constexpr std::size_t kOutSlots = 4;
-
-class Automaton {
-public:
-    static const Automaton& Instance() {
-        static const Automaton automaton;
-        return automaton;
-    }
-
-    // Byte -> character class; 0 for a byte that occurs in no phrase.
-    std::array<std::uint8_t, 256> byteClass{};
-    // Transition table indexed by (state << kClassBits) | class.
-    std::vector<std::uint16_t> next;
-    // Per state, the phrases that end there: outCount[s] of them, each as
-    // outValue[s * kOutSlots + k] = entry - (length << kEntryBits), so that
-    // ((i + 1) << kEntryBits) + value packs (start, entry) of an occurrence
-    // ending at byte i. Unused slots hold 0; Occurrences() writes all slots
-    // of a state and keeps outCount[s] of them, without a branch.
-    std::vector<std::uint8_t> outCount;
-    std::vector<std::int32_t> outValue;
-    // States are numbered so that those where phrases end come last, from
-    // this one on: the scan tells them by number, without a lookup.
-    std::uint32_t firstOutputState = 0;
-
-    std::array<std::uint8_t, kDictionarySize> length{};
-    std::array<bool, kDictionarySize> shadowed{};
-    // Per entry: which of the 16 bytes from an occurrence's start it covers.
-    std::array<std::uint64_t, kDictionarySize> maskLow{};
-    std::array<std::uint64_t, kDictionarySize> maskHigh{};
-    // maskLow as an accepted span marks the coverage map: its first byte
-    // holds the span's length, the next two the entry (see EntryAt), the
-    // others 0xFF. Every covered byte is thus non-zero.
-    std::array<std::uint64_t, kDictionarySize> maskLead{};
-    // Per entry: its seven-character code and a zero byte.
-    std::array<std::uint64_t, kDictionarySize> code8{};
-    // The codes by the second and third byte of an accepted span in the
-    // coverage map (see MarkAt), which spares taking the entry apart.
-    std::vector<std::uint64_t> codeByMark;
-
-private:
-    Automaton();
-};
-
-Automaton::Automaton() {
-    const auto dictionary = CompressionDictionary();
-
-    unsigned classes = 1;
-    for (std::size_t e = 0; e < kDictionarySize; ++e) {
-        const std::string_view phrase = dictionary[e].phrase;
-        if (phrase.size() < kMinPhraseLength || phrase.size() > detail::kMaxPhraseLength) {
-            throw std::logic_error("dictionary phrase length out of range");
-        }
-        length[e] = static_cast<std::uint8_t>(phrase.size());
-        std::array<unsigned char, 16> bytes{};
-        std::fill_n(bytes.begin(), phrase.size(), 0xFF);
-        std::memcpy(&maskLow[e], bytes.data(), 8);
-        std::memcpy(&maskHigh[e], bytes.data() + 8, 8);
-        bytes[0] = length[e];
-        bytes[1] = static_cast<unsigned char>(0x80 | (e & 0x7F));
-        bytes[2] = static_cast<unsigned char>(0x80 | (e >> 7));
-        std::memcpy(&maskLead[e], bytes.data(), 8);
-        if (dictionary[e].code.size() != kCodeLength) {
-            throw std::logic_error("dictionary code is not seven characters long");
-        }
-        std::memcpy(&code8[e], dictionary[e].code.data(), 7);
-        const std::size_t mark = (0x80 | (e & 0x7F)) | (0x80 | (e >> 7)) << 8;
-        if (codeByMark.size() <= mark - kMarkBase) {
-            codeByMark.resize(mark - kMarkBase + 1);
-        }
-        codeByMark[mark - kMarkBase] = code8[e];
-        for (const char c : phrase) {
-            auto& cls = byteClass[static_cast<unsigned char>(c)];
-            if (cls == 0) {
-                cls = static_cast<std::uint8_t>(classes++);
-            }
-        }
-    }
-    if (classes > kClassCount) {
-        throw std::logic_error("too many distinct characters in the dictionary");
-    }
-
-    // The trie of all phrases, built straight into the transition table: a
-    // trie edge never leads back to the root, so 0 means "no edge" until the
-    // breadth-first pass below fills in the other transitions. Its size is
-    // the number of distinct prefixes, counted on the sorted phrases.
-    std::vector<std::string_view> sorted;
-    for (const DictionaryEntry& entry : dictionary) {
-        sorted.push_back(entry.phrase);
-    }
-    std::sort(sorted.begin(), sorted.end());
-    std::size_t states = 1;
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
-        std::size_t common = 0;
-        if (k > 0) {
-            const auto [mine, theirs] = std::mismatch(sorted[k].begin(), sorted[k].end(),
-                                                      sorted[k - 1].begin(), sorted[k - 1].end());
-            common = static_cast<std::size_t>(mine - sorted[k].begin());
-        }
-        states += sorted[k].size() - common;
-    }
-    if (states > kStateMask + 1) {
-        throw std::logic_error("automaton too large");
-    }
-    next.assign(states << kClassBits, 0);
-    outCount.assign(states, 0);
-    outValue.assign(states * kOutSlots, 0);
-
-    // The first entry whose phrase ends at each state, if any.
-    constexpr std::uint16_t kNone = 0xFFFF;
-    std::vector<std::uint16_t> firstEntry(states, kNone);
-    std::uint16_t used = 1;
-    for (std::size_t e = 0; e < kDictionarySize; ++e) {
-        std::uint32_t state = 0;
-        for (const char c : dictionary[e].phrase) {
-            std::uint16_t& edge =
-                next[(state << kClassBits) | byteClass[static_cast<unsigned char>(c)]];
-            if (edge == 0) {
-                edge = used++;
-            }
-            state = edge;
-        }
-        firstEntry[state] = std::min(firstEntry[state], static_cast<std::uint16_t>(e));
-    }
-
-    // An entry is shadowed when a walk of the trie from any position of its
-    // phrase passes the end of an earlier entry's phrase.
-    for (std::size_t e = 0; e < kDictionarySize; ++e) {
-        const std::string_view phrase = dictionary[e].phrase;
-        for (std::size_t from = 0; from < phrase.size() && !shadowed[e]; ++from) {
-            std::uint32_t state = 0;
-            for (std::size_t i = from; i < phrase.size() && !shadowed[e]; ++i) {
-                state =
-                    next[(state << kClassBits) | byteClass[static_cast<unsigned char>(phrase[i])]];
-                if (state == 0) {
-                    break;
-                }
-                shadowed[e] = firstEntry[state] < e;
-            }
-        }
-        if (!shadowed[e]) {
-            std::uint32_t state = 0;
-            for (const char c : phrase) {
-                state = next[(state << kClassBits) | byteClass[static_cast<unsigned char>(c)]];
-            }
-            outValue[state * kOutSlots] =
-                static_cast<std::int32_t>(e) - static_cast<std::int32_t>(length[e] << kEntryBits);
-            outCount[state] = 1;
-        }
-    }
-
-    // Breadth-first: failure links, full output lists, dense transitions. A
-    // state's failure target is shallower, so it is complete when needed.
-    // Shadowed phrases stay in the trie as states without output.
-    std::vector<std::uint16_t> fail(states, 0);
-    std::vector<std::uint16_t> order{0};
-    order.reserve(states);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::uint32_t s = order[k];
-        for (unsigned cls = 1; cls < kClassCount; ++cls) {
-            std::uint16_t& edge = next[(s << kClassBits) | cls];
-            const std::uint16_t fallback =
-                s == 0 ? 0 : next[(static_cast<std::uint32_t>(fail[s]) << kClassBits) | cls];
-            if (edge == 0) {
-                edge = fallback;
-                continue;
-            }
-            const std::uint16_t child = edge;
-            fail[child] = fallback;
-            const std::size_t own = outCount[child];
-            const std::size_t inherited = outCount[fallback];
-            if (own + inherited > kOutSlots) {
-                throw std::logic_error("too many phrases end at one state");
-            }
-            std::copy_n(outValue.begin() + fallback * kOutSlots, inherited,
-                        outValue.begin() + child * kOutSlots + own);
-            outCount[child] = static_cast<std::uint8_t>(own + inherited);
-            order.push_back(child);
-        }
-    }
-
-    // Renumber: states without output first (the root stays 0), then the
-    // others.
-    std::vector<std::uint16_t> renamed(states);
-    std::uint16_t number = 0;
-    for (const bool withOutput : {false, true}) {
-        if (withOutput) {
-            firstOutputState = number;
-        }
-        for (std::size_t state = 0; state < states; ++state) {
-            if ((outCount[state] != 0) == withOutput) {
-                renamed[state] = number++;
-            }
-        }
-    }
-    // The transition table is renumbered where it stands, since it is by far
-    // the largest: targets first, then its rows moved along the cycles of
-    // the renumbering.
-    for (std::uint16_t& target : next) {
-        target = renamed[target];
-    }
-    std::vector<bool> moved(states, false);
-    std::array<std::uint16_t, kClassCount> carried{};
-    for (std::size_t start = 0; start < states; ++start) {
-        if (moved[start]) {
-            continue;
-        }
-        const auto row = [&](std::size_t state) { return next.begin() + (state << kClassBits); };
-        std::copy_n(row(start), kClassCount, carried.begin());
-        for (std::size_t to = renamed[start];; to = renamed[to]) {
-            std::swap_ranges(carried.begin(), carried.end(), row(to));
-            moved[to] = true;
-            if (to == start) {
-                break;
-            }
-        }
-    }
-    std::vector<std::uint8_t> oldCount = std::move(outCount);
-    std::vector<std::int32_t> oldValue = std::move(outValue);
-    outCount.assign(states, 0);
-    outValue.assign(states * kOutSlots, 0);
-    for (std::size_t state = 0; state < states; ++state) {
-        const std::size_t to = renamed[state];
-        outCount[to] = oldCount[state];
-        std::copy_n(oldValue.begin() + state * kOutSlots, kOutSlots,
-                    outValue.begin() + to * kOutSlots);
-    }
-}
 
 // The number of zero bytes at the front of eight bytes of the coverage map,
 // at most 7: the count of 8 would need a branch for a word of zeros, which
@@ -603,7 +364,10 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
 namespace detail {
 
 bool IsShadowed(std::size_t entry) {
-    return Automaton::Instance().shadowed.at(entry);
+    if (entry >= kDictionarySize) {
+        throw std::out_of_range("no such dictionary entry");
+    }
+    return Automaton::Instance().shadowed[entry];
 }
 
 } // namespace detail
