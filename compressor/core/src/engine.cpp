@@ -189,12 +189,40 @@ void ScanLanes(const Automaton& ac, const unsigned char* bytes, std::array<Lane,
     }
 }
 
-// Buffers for one window, allocated once per call.
+// Memory for records that are made anew for each window: it is taken
+// without clearing, and growing it does not keep what it held. Memory that
+// is never written is never taken from the system, and on some machines
+// taking it page by page costs more than the work done on it.
+template <typename T> class Scratch {
+public:
+    T* Get(std::size_t count) {
+        if (count > size_) {
+            size_ = std::max(count, 2 * size_);
+            data_ = std::make_unique_for_overwrite<T[]>(size_);
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<T[]> data_;
+    std::size_t size_ = 0;
+};
+
+// Buffers for windows of up to a given length.
 class Workspace {
 public:
-    explicit Workspace(std::size_t windowCapacity)
-        : hits_(windowCapacity + kLanes), covered_(windowCapacity + detail::kMaxPhraseLength),
-          capacity_(windowCapacity) {}
+    // With `forAnyWindow`, room for the most that any window can need is
+    // taken at once, so that the records never move while many windows are
+    // worked on; only what the windows write becomes memory in use.
+    // Otherwise the records grow to what the windows need.
+    Workspace(std::size_t windowCapacity, bool forAnyWindow) : capacity_(windowCapacity) {
+        hits_.Get(windowCapacity + kLanes);
+        covered_.Get(windowCapacity + detail::kMaxPhraseLength);
+        if (forAnyWindow) {
+            occurrences_.Get(MostOccurrences(windowCapacity));
+            starts_.Get(MostOccurrences(windowCapacity));
+        }
+    }
 
     // The longest window it has room for.
     std::size_t capacity() const { return capacity_; }
@@ -213,24 +241,32 @@ public:
                         std::size_t w, char*& dest);
 
 private:
-    // Records of the scan; occurrences and their sorted starts, which grow
-    // to what the windows need.
-    std::vector<std::uint32_t> hits_;
-    std::vector<std::uint32_t> occurrences_;
-    std::vector<std::uint32_t> starts_;
-    std::vector<std::uint8_t> covered_;
+    // Each byte of a window ends at most one record per lane, and each
+    // record stands for at most kOutSlots occurrences, all of whose slots
+    // are written.
+    static std::size_t MostOccurrences(std::size_t windowCapacity) {
+        return (windowCapacity + kLanes + 1) * kOutSlots;
+    }
+
+    // Records of the scan, occurrences, their sorted starts and the
+    // coverage map.
+    Scratch<std::uint32_t> hits_;
+    Scratch<std::uint32_t> occurrences_;
+    Scratch<std::uint32_t> starts_;
+    Scratch<std::uint8_t> covered_;
     std::array<std::uint32_t, kDictionarySize> bucketEnd_{};
     std::size_t capacity_;
 };
 
 // The workspace of this thread, kept from call to call: a caller that hands
-// over a long text in many pieces takes its memory once, and does not fill
-// it with zeros again for every piece.
+// over a long text in many pieces takes its memory once. It has room for
+// the longest window, whatever the first text's length.
 Workspace& ThreadWorkspace(std::size_t windowCapacity) {
     thread_local std::unique_ptr<Workspace> kept;
+    windowCapacity = std::max(windowCapacity, detail::kDefaultChunk + detail::kLookahead);
     if (!kept || kept->capacity() < windowCapacity) {
         kept.reset();
-        kept = std::make_unique<Workspace>(windowCapacity);
+        kept = std::make_unique<Workspace>(windowCapacity, true);
     }
     return *kept;
 }
@@ -245,7 +281,7 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     // quarters are scanned side by side. Where no break is near, a lane
     // stays empty.
     std::array<Lane, kLanes> lanes;
-    std::uint32_t* hits = hits_.data();
+    std::uint32_t* hits = hits_.Get(0);
     std::size_t from = 0;
     for (std::size_t l = 0; l < kLanes; ++l) {
         std::size_t cut = span;
@@ -271,14 +307,12 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     for (const Lane& lane : lanes) {
         recorded += lane.found;
     }
-    if (occurrences_.size() < (recorded + 1) * kOutSlots) {
-        occurrences_.resize((recorded + 1) * kOutSlots);
-    }
+    std::uint32_t* packed = occurrences_.Get((recorded + 1) * kOutSlots);
     std::size_t total = 0;
     for (const Lane& lane : lanes) {
-        total += Occurrences(ac, {lane.hits, lane.found}, occurrences_.data() + total);
+        total += Occurrences(ac, {lane.hits, lane.found}, packed + total);
     }
-    const std::span<const std::uint32_t> occurrences(occurrences_.data(), total);
+    const std::span<const std::uint32_t> occurrences(packed, total);
 
     // 3. Counting sort by entry; stable, so each entry's starts stay ascending.
     std::array<std::uint32_t, kDictionarySize> count{};
@@ -290,16 +324,13 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         bucketEnd_[e] = sum;
         sum += count[e];
     }
-    if (starts_.size() < total) {
-        starts_.resize(total);
-    }
-    std::uint32_t* starts = starts_.data();
+    std::uint32_t* starts = starts_.Get(total);
     for (const std::uint32_t o : occurrences) {
         starts[bucketEnd_[o & kEntryMask]++] = o >> kEntryBits;
     }
 
     // 4. Accept in (entry, start) order where the span is still free.
-    std::uint8_t* covered = covered_.data();
+    std::uint8_t* covered = covered_.Get(0);
     std::memset(covered, 0, span + detail::kMaxPhraseLength);
     std::uint32_t begin = 0;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
@@ -433,7 +464,7 @@ std::string CompressChunked(std::string_view text, std::size_t chunk) {
     const Automaton& ac = Automaton::Instance();
     chunk = ClampChunk(chunk);
     const std::size_t capacity = WindowCapacity(text.size(), chunk);
-    Workspace workspace(capacity);
+    Workspace workspace(capacity, false);
     std::vector<char> emitted(Workspace::OutputRoom(capacity));
     std::string out;
     ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
