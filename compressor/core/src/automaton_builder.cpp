@@ -55,24 +55,36 @@ AutomatonTables BuildAutomaton() {
         throw std::logic_error("too many distinct characters in the dictionary");
     }
 
-    // The trie of all phrases, built straight into the transition table: a
-    // trie edge never leads back to the root, so 0 means "no edge" until the
-    // breadth-first pass below fills in the other transitions. Its size is
-    // the number of distinct prefixes, counted on the sorted phrases.
-    std::vector<std::string_view> sorted;
-    for (const DictionaryEntry& entry : dictionary) {
-        sorted.push_back(entry.phrase);
+    // An entry is shadowed when the phrase of an earlier entry occurs in its
+    // own: wherever its phrase occurs, the earlier one has already replaced
+    // part of it, so it never matches and the automaton leaves it out.
+    std::vector<std::string_view> searched;
+    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        const std::string_view phrase = dictionary[e].phrase;
+        for (std::size_t earlier = 0; earlier < e && !t.shadowed[e]; ++earlier) {
+            t.shadowed[e] = phrase.find(dictionary[earlier].phrase) != std::string_view::npos;
+        }
+        if (!t.shadowed[e]) {
+            searched.push_back(phrase);
+        }
     }
-    std::sort(sorted.begin(), sorted.end());
+
+    // The trie of the phrases searched for, built straight into the
+    // transition table: a trie edge never leads back to the root, so 0 means
+    // "no edge" until the breadth-first pass below fills in the other
+    // transitions. Its size is the number of distinct prefixes, counted on
+    // the sorted phrases.
+    std::sort(searched.begin(), searched.end());
     std::size_t states = 1;
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
+    for (std::size_t k = 0; k < searched.size(); ++k) {
         std::size_t common = 0;
         if (k > 0) {
-            const auto [mine, theirs] = std::mismatch(sorted[k].begin(), sorted[k].end(),
-                                                      sorted[k - 1].begin(), sorted[k - 1].end());
-            common = static_cast<std::size_t>(mine - sorted[k].begin());
+            const auto [mine, theirs] =
+                std::mismatch(searched[k].begin(), searched[k].end(), searched[k - 1].begin(),
+                              searched[k - 1].end());
+            common = static_cast<std::size_t>(mine - searched[k].begin());
         }
-        states += sorted[k].size() - common;
+        states += searched[k].size() - common;
     }
     if (states > kStateMask + 1 || states > 0xFFFF) {
         throw std::logic_error("automaton too large");
@@ -81,11 +93,11 @@ AutomatonTables BuildAutomaton() {
     t.outCount.assign(states, 0);
     t.outValue.assign(states * kOutSlots, 0);
 
-    // The first entry whose phrase ends at each state, if any.
-    constexpr std::uint16_t kNone = 0xFFFF;
-    std::vector<std::uint16_t> firstEntry(states, kNone);
     std::uint16_t used = 1;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
+        if (t.shadowed[e]) {
+            continue;
+        }
         std::uint32_t state = 0;
         for (const char c : dictionary[e].phrase) {
             std::uint16_t& edge =
@@ -95,38 +107,13 @@ AutomatonTables BuildAutomaton() {
             }
             state = edge;
         }
-        firstEntry[state] = std::min(firstEntry[state], static_cast<std::uint16_t>(e));
-    }
-
-    // An entry is shadowed when a walk of the trie from any position of its
-    // phrase passes the end of an earlier entry's phrase.
-    for (std::size_t e = 0; e < kDictionarySize; ++e) {
-        const std::string_view phrase = dictionary[e].phrase;
-        for (std::size_t from = 0; from < phrase.size() && !t.shadowed[e]; ++from) {
-            std::uint32_t state = 0;
-            for (std::size_t i = from; i < phrase.size() && !t.shadowed[e]; ++i) {
-                state = t.next[(state << kClassBits) |
-                               t.byteClass[static_cast<unsigned char>(phrase[i])]];
-                if (state == 0) {
-                    break;
-                }
-                t.shadowed[e] = firstEntry[state] < e;
-            }
-        }
-        if (!t.shadowed[e]) {
-            std::uint32_t state = 0;
-            for (const char c : phrase) {
-                state = t.next[(state << kClassBits) | t.byteClass[static_cast<unsigned char>(c)]];
-            }
-            t.outValue[state * kOutSlots] =
-                static_cast<std::int32_t>(e) - static_cast<std::int32_t>(t.length[e] << kEntryBits);
-            t.outCount[state] = 1;
-        }
+        t.outValue[state * kOutSlots] =
+            static_cast<std::int32_t>(e) - static_cast<std::int32_t>(t.length[e] << kEntryBits);
+        t.outCount[state] = 1;
     }
 
     // Breadth-first: failure links, full output lists, dense transitions. A
     // state's failure target is shallower, so it is complete when needed.
-    // Shadowed phrases stay in the trie as states without output.
     std::vector<std::uint16_t> fail(states, 0);
     std::vector<std::uint16_t> order{0};
     order.reserve(states);
