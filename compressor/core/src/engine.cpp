@@ -110,25 +110,19 @@ std::size_t MarkAt(const std::uint8_t* at) {
     return (static_cast<std::size_t>(at[1]) | static_cast<std::size_t>(at[2]) << 8) - kMarkBase;
 }
 
-// One step of the automaton at byte i of a stream. Where phrases end, the
-// step is recorded as (i << kStateBits) | state; `found` counts the records.
-// The record is written either way and kept only then, without a branch.
-inline void Step(const Automaton& ac, std::uint32_t& state, unsigned char byte, std::uint32_t i,
-                 std::uint32_t* hits, std::size_t& found) {
-    state = ac.next[(state << kClassBits) | ac.byteClass[byte]];
-    hits[found] = (i << kStateBits) | state;
-    found += state >= ac.firstOutputState ? 1 : 0;
-}
-
-// Turns the records of a scan into occurrences, each packed as
-// (start << kEntryBits) | entry. Returns their number.
-std::size_t Occurrences(const Automaton& ac, std::span<const std::uint32_t> hits,
+// Turns the records of a scan of the stretch that starts at `begin` into
+// occurrences, each packed as (start << kEntryBits) | entry. Returns their
+// number.
+std::size_t Occurrences(const Automaton& ac, std::span<const std::uint32_t> hits, std::size_t begin,
                         std::uint32_t* occ) {
     std::size_t found = 0;
+    const std::int32_t* outValue = ac.outValue.data();
+    const std::uint8_t* outCount = ac.outCount.data();
+    const auto first = static_cast<std::uint32_t>(begin + 1) << kEntryBits;
     for (const std::uint32_t hit : hits) {
         const std::uint32_t state = hit & kStateMask;
-        const auto base = ((hit >> kStateBits) + 1) << kEntryBits;
-        const std::int32_t* value = ac.outValue.data() + state * kOutSlots;
+        const std::uint32_t base = ((hit >> kStateBits) << kEntryBits) + first;
+        const std::int32_t* value = outValue + state * kOutSlots;
 #if defined(__SSE2__)
         static_assert(kOutSlots == 4);
         const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
@@ -139,7 +133,7 @@ std::size_t Occurrences(const Automaton& ac, std::span<const std::uint32_t> hits
             occ[found + k] = base + static_cast<std::uint32_t>(value[k]);
         }
 #endif
-        found += ac.outCount[state];
+        found += outCount[state];
     }
     return found;
 }
@@ -157,35 +151,65 @@ struct Lane {
     std::size_t found = 0;
 };
 
+// The automaton's tables that a scan reads, held apart so that the records
+// it writes cannot be taken to change them.
+struct ScanTables {
+    const std::uint16_t* next;
+    const std::uint8_t* byteClass;
+    std::uint32_t firstOutputState;
+};
+
+// One step of the automaton at byte i of a stretch. Where phrases end, the
+// step is recorded as (i << kStateBits) | state at `out`, which then moves
+// on; the record is written either way, without a branch.
+[[gnu::always_inline]] inline void Step(const ScanTables& tables, std::uint32_t& state,
+                                        unsigned char byte, std::uint32_t at, std::uint32_t*& out) {
+    state = tables.next[(state << kClassBits) | tables.byteClass[byte]];
+    *out = at | state;
+    out += state >= tables.firstOutputState ? 1 : 0;
+}
+
 // Finds the occurrences of every lane, the lanes interleaved byte by byte
-// for as long as all of them last, then the rest of each on its own.
+// for as long as all of them last, then the rest of each on its own. A
+// record holds the position in its lane.
 void ScanLanes(const Automaton& ac, const unsigned char* bytes, std::array<Lane, kLanes>& lanes) {
+    const ScanTables tables{ac.next.data(), ac.byteClass.data(), ac.firstOutputState};
     std::size_t together = lanes[0].end - lanes[0].begin;
     for (const Lane& lane : lanes) {
         together = std::min(together, lane.end - lane.begin);
     }
+    static_assert(kLanes == 4);
+    const unsigned char* in0 = bytes + lanes[0].begin;
+    const unsigned char* in1 = bytes + lanes[1].begin;
+    const unsigned char* in2 = bytes + lanes[2].begin;
+    const unsigned char* in3 = bytes + lanes[3].begin;
+    std::uint32_t* out0 = lanes[0].hits;
+    std::uint32_t* out1 = lanes[1].hits;
+    std::uint32_t* out2 = lanes[2].hits;
+    std::uint32_t* out3 = lanes[3].hits;
     std::uint32_t s0 = 0;
     std::uint32_t s1 = 0;
     std::uint32_t s2 = 0;
     std::uint32_t s3 = 0;
-    static_assert(kLanes == 4);
-    const auto b0 = static_cast<std::uint32_t>(lanes[0].begin);
-    const auto b1 = static_cast<std::uint32_t>(lanes[1].begin);
-    const auto b2 = static_cast<std::uint32_t>(lanes[2].begin);
-    const auto b3 = static_cast<std::uint32_t>(lanes[3].begin);
     for (std::uint32_t i = 0; i < together; ++i) {
-        Step(ac, s0, bytes[b0 + i], b0 + i, lanes[0].hits, lanes[0].found);
-        Step(ac, s1, bytes[b1 + i], b1 + i, lanes[1].hits, lanes[1].found);
-        Step(ac, s2, bytes[b2 + i], b2 + i, lanes[2].hits, lanes[2].found);
-        Step(ac, s3, bytes[b3 + i], b3 + i, lanes[3].hits, lanes[3].found);
+        const std::uint32_t at = i << kStateBits;
+        Step(tables, s0, in0[i], at, out0);
+        Step(tables, s1, in1[i], at, out1);
+        Step(tables, s2, in2[i], at, out2);
+        Step(tables, s3, in3[i], at, out3);
     }
-    const std::uint32_t states[kLanes] = {s0, s1, s2, s3};
+    const std::array<std::uint32_t, kLanes> states{s0, s1, s2, s3};
+    const std::array<std::uint32_t*, kLanes> outs{out0, out1, out2, out3};
     for (std::size_t l = 0; l < kLanes; ++l) {
         Lane& lane = lanes[l];
         std::uint32_t state = states[l];
-        for (auto i = static_cast<std::uint32_t>(lane.begin + together); i < lane.end; ++i) {
-            Step(ac, state, bytes[i], i, lane.hits, lane.found);
+        std::uint32_t* out = outs[l];
+        const unsigned char* in = bytes + lane.begin;
+        const auto length = static_cast<std::uint32_t>(lane.end - lane.begin);
+        for (auto i = static_cast<std::uint32_t>(together); i < length; ++i) {
+            Step(tables, state, in[i], i << kStateBits, out);
         }
+        lane.found = static_cast<std::size_t>(out - lane.hits);
     }
 }
 
@@ -310,7 +334,7 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     std::uint32_t* packed = occurrences_.Get((recorded + 1) * kOutSlots);
     std::size_t total = 0;
     for (const Lane& lane : lanes) {
-        total += Occurrences(ac, {lane.hits, lane.found}, packed + total);
+        total += Occurrences(ac, {lane.hits, lane.found}, lane.begin, packed + total);
     }
     const std::span<const std::uint32_t> occurrences(packed, total);
 
@@ -319,10 +343,16 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     for (const std::uint32_t o : occurrences) {
         ++count[o & kEntryMask];
     }
+    // Most windows hold a few dozen of the entries; the ones present are
+    // listed so that the accepting pass visits only them.
+    std::array<std::uint16_t, kDictionarySize> present;
+    std::size_t presentCount = 0;
     std::uint32_t sum = 0;
     for (std::size_t e = 0; e < kDictionarySize; ++e) {
         bucketEnd_[e] = sum;
         sum += count[e];
+        present[presentCount] = static_cast<std::uint16_t>(e);
+        presentCount += count[e] != 0 ? 1 : 0;
     }
     std::uint32_t* starts = starts_.Get(total);
     for (const std::uint32_t o : occurrences) {
@@ -332,13 +362,13 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     // 4. Accept in (entry, start) order where the span is still free.
     std::uint8_t* covered = covered_.Get(0);
     std::memset(covered, 0, span + detail::kMaxPhraseLength);
-    std::uint32_t begin = 0;
-    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+    for (std::size_t i = 0; i < presentCount; ++i) {
+        const std::size_t e = present[i];
         const std::uint32_t end = bucketEnd_[e];
         const std::uint64_t low = ac.maskLow[e];
         const std::uint64_t high = ac.maskHigh[e];
         const std::uint64_t lead = ac.maskLead[e];
-        for (std::uint32_t k = begin; k < end; ++k) {
+        for (std::uint32_t k = end - count[e]; k < end; ++k) {
             // Without a branch, since whether an occurrence is accepted is
             // hard to predict: a rejected one writes the words back as they
             // were.
@@ -355,7 +385,6 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
             std::memcpy(at, &w0, 8);
             std::memcpy(at + 8, &w1, 8);
         }
-        begin = end;
     }
 
     // 5. Emit: uncovered bytes as they are, each accepted span as its code.
@@ -364,29 +393,35 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     // bytes is free or starts a span; to spare a branch that is hard to
     // predict, a code is written there either way and kept only for a span
     // (the buffer has room behind its end).
+    // The tables and the write position are held in locals: a write of
+    // characters could otherwise be taken to change them.
+    const std::uint64_t* codeByMark = ac.codeByMark.data();
+    const std::uint64_t* code8 = ac.code8.data();
     const char* source = text.data() + a;
+    char* out = dest;
     std::size_t p = 0;
     const std::size_t commit = b - a;
     while (p + 8 <= commit) {
         std::uint64_t word;
         std::memcpy(&word, covered + p, 8);
-        std::memcpy(dest, source + p, 8);
+        std::memcpy(out, source + p, 8);
         const std::size_t free = FreeBytes(word);
         const std::size_t length = ByteOf(word, free);
         const std::size_t mark = length != 0 ? MarkAt(covered + p + free) : 0;
-        std::memcpy(dest + free, &ac.codeByMark[mark], 8);
-        dest += free + (length != 0 ? 7 : 0);
+        std::memcpy(out + free, &codeByMark[mark], 8);
+        out += free + (length != 0 ? 7 : 0);
         p += free + length;
     }
     while (p < commit) {
         if (covered[p] == 0) {
-            *dest++ = source[p++];
+            *out++ = source[p++];
         } else {
-            std::memcpy(dest, &ac.code8[EntryAt(covered + p)], 8);
-            dest += 7;
+            std::memcpy(out, &code8[EntryAt(covered + p)], 8);
+            out += 7;
             p += covered[p];
         }
     }
+    dest = out;
     return a + p;
 }
 
