@@ -368,12 +368,22 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         const std::uint64_t low = ac.maskLow[e];
         const std::uint64_t high = ac.maskHigh[e];
         const std::uint64_t lead = ac.maskLead[e];
-        for (std::uint32_t k = end - count[e]; k < end; ++k) {
-            // Without a branch, since whether an occurrence is accepted is
-            // hard to predict: a rejected one writes the words back as they
-            // were.
-            const std::uint32_t start = starts[k];
-            std::uint8_t* at = covered + start;
+        const std::uint32_t first = end - count[e];
+        // Without a branch, since whether an occurrence is accepted is hard
+        // to predict: a rejected one writes the map back as it was. A phrase
+        // of up to eight bytes needs only the first word.
+        if (high == 0) {
+            for (std::uint32_t k = first; k < end; ++k) {
+                std::uint8_t* at = covered + starts[k];
+                std::uint64_t w0;
+                std::memcpy(&w0, at, 8);
+                w0 |= lead & (std::uint64_t{0} - static_cast<std::uint64_t>((w0 & low) == 0));
+                std::memcpy(at, &w0, 8);
+            }
+            continue;
+        }
+        for (std::uint32_t k = first; k < end; ++k) {
+            std::uint8_t* at = covered + starts[k];
             std::uint64_t w0;
             std::uint64_t w1;
             std::memcpy(&w0, at, 8);
