@@ -69,8 +69,7 @@ int Command::run(const QStringList& arguments) {
         QString help =
             "Usage: kestrow-cli " + synopsis() + "\n\n" + description_ + "\n\nOptions:\n";
         for (const QCommandLineOption& option : options_ + QList{kHelpOption})
-            help += "  " + OptionSpelling(option) + "\n      " +
-                    QString(option.description()).replace("\n", "\n      ") + "\n";
+            help += "  " + OptionSpelling(option) + "\n" + Indented(option.description());
         Console::Out(help.toStdString());
         return 0;
     }
@@ -88,6 +87,10 @@ QString OptionSpelling(const QCommandLineOption& option, bool firstName) {
     if (!option.valueName().isEmpty())
         spelling += " " + option.valueName();
     return spelling;
+}
+
+QString Indented(QString text) {
+    return "      " + text.replace("\n", "\n      ") + "\n";
 }
 
 std::string Quoted(std::string_view text) {

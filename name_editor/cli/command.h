@@ -61,6 +61,9 @@ private:
 // as a usage line shows it ("-o FILE").
 QString OptionSpelling(const QCommandLineOption& option, bool firstName = false);
 
+// A description below its command or option in a help text, six spaces in.
+QString Indented(QString text);
+
 // Text as a double-quoted literal, for messages.
 std::string Quoted(std::string_view text);
 

@@ -47,11 +47,6 @@ QString Usage(const std::vector<std::unique_ptr<Command>>& commands) {
     return usage + "  or:  kestrow-cli --help | --version\n";
 }
 
-// A description below its command or option, six spaces in.
-QString Indented(QString text) {
-    return "      " + text.replace("\n", "\n      ") + "\n";
-}
-
 // The whole help, in the plain shape that help2man turns into a man page.
 QString Help(const std::vector<std::unique_ptr<Command>>& commands) {
     QString help = Usage(commands);

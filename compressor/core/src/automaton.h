@@ -48,6 +48,9 @@ struct Automaton {
 
     // Byte -> character class; 0 for a byte that occurs in no phrase.
     std::span<const std::uint8_t, 256> byteClass;
+    // A byte that occurs in no phrase: no occurrence reaches across it.
+    bool IsBreak(unsigned char byte) const { return byteClass[byte] == 0; }
+    bool IsBreak(char byte) const { return IsBreak(static_cast<unsigned char>(byte)); }
     // Transition table indexed by (state << kClassBits) | class.
     std::span<const std::uint16_t> next;
     // Per state, the phrases that end there: outCount[s] of them, each as

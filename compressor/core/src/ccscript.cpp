@@ -198,6 +198,14 @@ private:
             ++p_;
         }
     }
+    // A token of this kind; anything else confuses.
+    void Take(Kind kind) {
+        if (At(kind)) {
+            ++p_;
+        } else {
+            Confused();
+        }
+    }
     void Expect(char c) {
         if (AtPunct(c)) {
             ++p_;
@@ -226,11 +234,7 @@ private:
             Expect('}');
         } else if (AtWord("command")) {
             ++p_;
-            if (At(Kind::Identifier)) {
-                ++p_;
-            } else {
-                Confused();
-            }
+            Take(Kind::Identifier);
             if (AtPunct('(')) {
                 while (!AtPunct(')') && !At(Kind::End)) {
                     ++p_;
@@ -240,11 +244,7 @@ private:
             Expression(false);
         } else if (AtWord("define")) {
             ++p_;
-            if (At(Kind::Identifier)) {
-                ++p_;
-            } else {
-                Confused();
-            }
+            Take(Kind::Identifier);
             Expect('=');
             Expression(false);
         } else if (AtWord("ROM") || AtWord("ROMTBL")) {
@@ -260,11 +260,8 @@ private:
             Expression(false);
         } else if (AtWord("import") || AtWord("insertbin")) {
             ++p_;
-            if (At(Kind::String) || At(Kind::Identifier)) {
-                ++p_;
-            } else {
-                Confused();
-            }
+            // A file name, quoted or not.
+            Take(At(Kind::String) ? Kind::String : Kind::Identifier);
         } else {
             Expression(text);
         }
@@ -317,11 +314,7 @@ private:
             ++p_;
             if (AtPunct('[')) {
                 ++p_;
-                if (At(Kind::Number)) {
-                    ++p_;
-                } else {
-                    Confused();
-                }
+                Take(Kind::Number);
                 Expect(']');
             }
             Expression(false);
@@ -393,11 +386,7 @@ private:
             ++p_;
             if (AtPunct('.')) {
                 ++p_;
-                if (At(Kind::Identifier)) {
-                    ++p_;
-                } else {
-                    Confused();
-                }
+                Take(Kind::Identifier);
             }
             if (AtPunct('(')) {
                 Arguments();
@@ -475,6 +464,19 @@ std::vector<Piece> SplitString(std::string_view source, const DialogueString& st
     return pieces;
 }
 
+// The dialogue strings of the source, in order, before their codes are
+// checked.
+std::vector<DialogueString> DialogueStrings(std::string_view source) {
+    CheckUtf8(source);
+    const std::vector<Token> tokens = Tokenize(source);
+    std::vector<DialogueString> strings;
+    for (const std::size_t index : DialogueReader(tokens).Read()) {
+        const Token& token = tokens[index];
+        strings.push_back({token.contentBegin, token.contentEnd, token.line});
+    }
+    return strings;
+}
+
 // Rebuilds the source with each piece of each dialogue string passed through
 // `rewrite`, which returns the piece's new text.
 std::string
@@ -483,7 +485,9 @@ RewriteDialogue(std::string_view source,
     std::string out;
     out.reserve(source.size());
     std::size_t copied = 0;
-    for (const DialogueString& string : FindDialogue(source)) {
+    // Splitting a string checks its codes, so a source that FindDialogue()
+    // refuses is refused here too, with the same error.
+    for (const DialogueString& string : DialogueStrings(source)) {
         for (const Piece& piece : SplitString(source, string)) {
             out.append(source.substr(copied, piece.begin - copied));
             out.append(rewrite(source.substr(piece.begin, piece.end - piece.begin), piece.kind));
@@ -497,13 +501,7 @@ RewriteDialogue(std::string_view source,
 } // namespace
 
 std::vector<DialogueString> FindDialogue(std::string_view source) {
-    CheckUtf8(source);
-    const std::vector<Token> tokens = Tokenize(source);
-    std::vector<DialogueString> strings;
-    for (const std::size_t index : DialogueReader(tokens).Read()) {
-        const Token& token = tokens[index];
-        strings.push_back({token.contentBegin, token.contentEnd, token.line});
-    }
+    const std::vector<DialogueString> strings = DialogueStrings(source);
     // Every "[" and "{" must be closed inside its string.
     for (const DialogueString& string : strings) {
         SplitString(source, string);

@@ -313,7 +313,7 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
             const std::size_t aim = span * (l + 1) / kLanes;
             const std::size_t lowest = std::max(from, aim - span / (2 * kLanes));
             cut = aim;
-            while (cut > lowest && ac.byteClass[bytes[cut - 1]] != 0) {
+            while (cut > lowest && !ac.IsBreak(bytes[cut - 1])) {
                 --cut;
             }
             if (cut <= lowest) {
@@ -459,9 +459,6 @@ std::size_t WindowCapacity(std::size_t size, std::size_t chunk) {
 template <typename Process>
 void ForEachWindow(const Automaton& ac, std::string_view text, std::size_t chunk, Process process) {
     const std::size_t n = text.size();
-    const auto isBreak = [&](std::size_t i) {
-        return ac.byteClass[static_cast<unsigned char>(text[i])] == 0;
-    };
     std::size_t a = 0;
     while (a < n) {
         const std::size_t limit = a + chunk;
@@ -472,7 +469,7 @@ void ForEachWindow(const Automaton& ac, std::string_view text, std::size_t chunk
             // decision in it is final. Look back to half a chunk, then ahead.
             std::size_t q = limit;
             const std::size_t lowest = a + (chunk + 1) / 2;
-            while (q > lowest && !isBreak(q - 1)) {
+            while (q > lowest && !ac.IsBreak(text[q - 1])) {
                 --q;
             }
             if (q > lowest) {
@@ -480,7 +477,7 @@ void ForEachWindow(const Automaton& ac, std::string_view text, std::size_t chunk
             } else {
                 const std::size_t far = std::min(n, limit + detail::kLookahead);
                 q = limit;
-                while (q < far && !isBreak(q)) {
+                while (q < far && !ac.IsBreak(text[q])) {
                     ++q;
                 }
                 if (q < far) {
@@ -594,20 +591,17 @@ std::size_t SafeCut(std::string_view text, std::size_t from, std::size_t near) {
     // Behind a break byte no occurrence reaches across, so no occurrence of
     // one piece overlaps one of the other, and each piece decides exactly as
     // the whole text would.
-    const auto& byteClass = Automaton::Instance().byteClass;
-    const auto isBreak = [&](std::size_t i) {
-        return byteClass[static_cast<unsigned char>(text[i])] == 0;
-    };
+    const Automaton& ac = Automaton::Instance();
     if (near >= text.size()) {
         return text.size();
     }
     for (std::size_t cut = near; cut > from; --cut) {
-        if (isBreak(cut - 1)) {
+        if (ac.IsBreak(text[cut - 1])) {
             return cut;
         }
     }
     for (std::size_t at = std::max(near, from); at < text.size(); ++at) {
-        if (isBreak(at)) {
+        if (ac.IsBreak(text[at])) {
             return at + 1;
         }
     }

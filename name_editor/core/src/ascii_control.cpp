@@ -68,15 +68,14 @@ std::string DecodeBytes(const std::uint8_t* bytes, std::size_t count) {
 
 } // namespace
 
-std::array<std::uint8_t, kFieldLength> EncodeName(std::string_view text, std::string* cut,
-                                                  std::string* uncoded) {
+Field EncodeName(std::string_view text, std::string* cut, std::string* uncoded) {
     const std::vector<std::uint8_t> bytes = EncodeText(text, kFieldLength, cut, uncoded);
-    std::array<std::uint8_t, kFieldLength> field{};
+    Field field{};
     std::copy(bytes.begin(), bytes.end(), field.begin());
     return field;
 }
 
-std::string DecodeField(const std::array<std::uint8_t, kFieldLength>& bytes) {
+std::string DecodeField(const Field& bytes) {
     return DecodeBytes(bytes.data(), bytes.size());
 }
 

@@ -164,6 +164,12 @@ private:
             return "expected ',' or '}'";
         if (what.find("parsing array -") != std::string::npos)
             return "expected ',' or ']'";
+        return Fits("unexpected text after the object");
+    }
+
+    // What the shape expects at its place; `otherwise` where it expects no
+    // value.
+    std::string Fits(const char* otherwise) const {
         switch (place_) {
         case Place::Start:
             return "expected '{'";
@@ -174,26 +180,17 @@ private:
         case Place::NameArray:
             return "expected a string in \"names\"";
         default:
-            return "unexpected text after the object";
+            return otherwise;
         }
     }
 
     // A value of a kind the shape has no room for here; it ended
     // `lookahead` bytes before what the parser has read.
     bool Value(std::size_t lookahead = 0) {
-        const std::size_t at = consumed_ - std::min<std::size_t>(consumed_, 1 + lookahead);
-        switch (place_) {
-        case Place::Start:
-            return Fail(0, "expected '{'");
-        case Place::Header:
-            return Fail(at, "expected true or false for \"header\"");
-        case Place::Names:
-            return Fail(at, "expected '['");
-        case Place::NameArray:
-            return Fail(at, "expected a string in \"names\"");
-        default:
-            return Fail(at, "unexpected value");
-        }
+        const std::size_t at = place_ == Place::Start
+                                   ? 0
+                                   : consumed_ - std::min<std::size_t>(consumed_, 1 + lookahead);
+        return Fail(at, Fits("unexpected value"));
     }
 
     // A member's value is complete; the next member or the end may follow.

@@ -13,14 +13,12 @@ namespace kestrow {
 
 namespace {
 
-constexpr int kGroups = 7;
-constexpr int kNamesPerGroup = 7;
-constexpr std::size_t kNameBytes = 6;
+constexpr int kGroups = static_cast<int>(kGroupLabels.size());
+constexpr int kNamesPerGroup = kFieldCount / kGroups;
+static_assert(kGroups * kNamesPerGroup == kFieldCount);
+constexpr std::size_t kNameBytes = kFieldLength;
 // CoilSnake's text: a character c stands for the byte ord(c) + kTextOffset.
 constexpr int kTextOffset = 0x30;
-
-using Field = std::array<std::uint8_t, kNameBytes>;
-using Fields = std::array<Field, kGroups * kNamesPerGroup>;
 
 std::string NameKey(int n) {
     return "Name " + std::to_string(n + 1);

@@ -14,10 +14,9 @@ namespace kestrow {
 // a character without a code becomes 0x00, shorter texts are padded with
 // 0x00. `cut` receives the characters past the sixth, `uncoded` those of the
 // first six that have no code (both UTF-8), for warnings.
-std::array<std::uint8_t, kFieldLength> EncodeName(std::string_view text, std::string* cut = nullptr,
-                                                  std::string* uncoded = nullptr);
+Field EncodeName(std::string_view text, std::string* cut = nullptr, std::string* uncoded = nullptr);
 // How a field reads: each byte decoded, bytes without a character dropped.
-std::string DecodeField(const std::array<std::uint8_t, kFieldLength>& bytes);
+std::string DecodeField(const Field& bytes);
 
 namespace ASCIIControl {
 

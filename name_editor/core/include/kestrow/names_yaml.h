@@ -19,8 +19,8 @@
 // bracketed pair of hexadecimal digits such as "[C2]" for one byte. A field
 // holds at most 6 bytes; trailing 0x00 bytes are padding and are not written.
 
-#include <array>
-#include <cstdint>
+#include "kestrow/name_table.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,7 +44,7 @@ private:
 // non-zero bytes after it as "[00]". Names that YAML 1.1 would read as
 // anything but text (Yes, Off, Null, ~, numbers, a leading indicator
 // character or space, a trailing space, ...) are quoted.
-std::string NamesToYaml(const std::array<std::array<std::uint8_t, 6>, 49>& fields);
+std::string NamesToYaml(const Fields& fields);
 
 // Reads the whole file and checks all of it before giving anything back:
 // exactly the groups 0 to 6, each with exactly "Name 1" to "Name 7" and no key
@@ -52,6 +52,6 @@ std::string NamesToYaml(const std::array<std::array<std::uint8_t, 6>, 49>& field
 // A plain scalar is taken as the text that stands in the file, so `Yes` is
 // the three letters and `010` the three digits. Each name is padded with 0x00
 // to 6 bytes. Throws NamesYamlError.
-std::array<std::array<std::uint8_t, 6>, 49> ParseNamesYaml(std::string_view yaml);
+Fields ParseNamesYaml(std::string_view yaml);
 
 } // namespace kestrow
