@@ -2,14 +2,32 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSoundEffect>
+#include <QTimer>
 
 namespace zumbrel::gui {
 
 SoundPlayer::SoundPlayer() = default;
-SoundPlayer::~SoundPlayer() = default;
+SoundPlayer::~SoundPlayer() {
+    // Qt's sound cache hangs the program's end when a sound is still being
+    // loaded then: its loading thread and its teardown wait for each other.
+    // So a load that is under way is let finish first (it takes
+    // milliseconds), waiting two seconds at the most.
+    if (!effect_ || effect_->status() != QSoundEffect::Loading) {
+        return;
+    }
+    QEventLoop loop;
+    QObject::connect(effect_.get(), &QSoundEffect::statusChanged, &loop, [&] {
+        if (effect_->status() != QSoundEffect::Loading) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 void SoundPlayer::SetFileName(std::string_view fileName) {
     fileName_ = QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
