@@ -56,7 +56,8 @@ bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stam
                      std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        error = "cannot open " + QuotedNameAlways(path) + ": " + std::strerror(errno);
+        const int failure = errno;
+        error = "cannot open " + QuotedNameAlways(path) + ": " + std::strerror(failure);
         return false;
     }
     struct stat info {};

@@ -85,7 +85,9 @@ bool ReadInput(const std::string& name, zumbrel::cli::LargeBuffer& text) {
     }
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        Error("cannot open " + zumbrel::cli::QuotedNameAlways(name) + ": " + std::strerror(errno));
+        const int failure = errno;
+        Error("cannot open " + zumbrel::cli::QuotedNameAlways(name) + ": " +
+              std::strerror(failure));
         return false;
     }
     const bool ok = zumbrel::cli::ReadAll(fd, text);
