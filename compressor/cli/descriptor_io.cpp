@@ -55,4 +55,19 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+bool WriteAllAt(int fd, std::string_view data, off_t at) {
+    while (!data.empty()) {
+        const ssize_t put = ::pwrite(fd, data.data(), data.size(), at);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+        at += put;
+    }
+    return true;
+}
+
 } // namespace zumbrel::cli

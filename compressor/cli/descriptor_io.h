@@ -3,6 +3,7 @@
 #include "large_buffer.h"
 
 #include <string_view>
+#include <sys/types.h>
 
 namespace zumbrel::cli {
 
@@ -14,5 +15,9 @@ bool ReadAll(int fd, LargeBuffer& text);
 // Writes all of `data`, resuming after short writes and interruptions.
 // False with errno set on failure.
 bool WriteAll(int fd, std::string_view data);
+
+// Writes all of `data` at the offset `at`, leaving the descriptor's own
+// offset alone. False with errno set on failure.
+bool WriteAllAt(int fd, std::string_view data, off_t at);
 
 } // namespace zumbrel::cli

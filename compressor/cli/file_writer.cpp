@@ -1,6 +1,8 @@
 #include "file_writer.h"
 
 #include "descriptor_io.h"
+#include "large_buffer.h"
+#include "quoted_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace zumbrel::cli {
@@ -105,9 +108,50 @@ std::string FolderOf(const std::string& path) {
 } // namespace
 
 bool FileWriter::Fail(int error) {
-    const std::string name = path_ == "-" ? "standard output" : "'" + path_ + "'";
+    const std::string name = path_ == "-" ? "standard output" : QuotedNameAlways(path_);
     error_ = "cannot write " + name + ": " + std::strerror(error);
     return false;
+}
+
+void FileWriter::ExpectUnchanged(const FileStamp& stamp, std::string_view content) {
+    expectedStamp_ = stamp;
+    expectedContent_ = content;
+}
+
+bool FileWriter::StillAsRead(int fd) {
+    if (!expectedStamp_) {
+        return true;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return Fail(errno);
+    }
+    // The stamp alone misses a change of the same size within the clock's
+    // granularity; the content is read back as well.
+    bool same = FileStamp::Of(info) == *expectedStamp_;
+    std::string piece(64 * 1024, '\0');
+    for (std::size_t at = 0; same;) {
+        const ssize_t got = ::pread(fd, piece.data(), piece.size(), static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Fail(errno);
+        }
+        const auto length = static_cast<std::size_t>(got);
+        if (length == 0) {
+            same = at == expectedContent_.size();
+            break;
+        }
+        same = expectedContent_.substr(std::min(at, expectedContent_.size()), length) ==
+               std::string_view(piece.data(), length);
+        at += length;
+    }
+    if (!same) {
+        error_ = QuotedNameAlways(path_) +
+                 " was changed by another program while it was worked on; left as it is";
+    }
+    return same;
 }
 
 bool FileWriter::Write(std::string_view data) {
@@ -121,8 +165,13 @@ bool FileWriter::Write(std::string_view data) {
         }
         struct stat info {};
         if (::lstat(target.c_str(), &info) != 0) {
-            if (errno == ENOENT) {
+            if (errno == ENOENT && !expectedStamp_) {
                 return Replace(target, data);
+            }
+            if (errno == ENOENT) {
+                error_ = QuotedNameAlways(path_) +
+                         " was removed by another program while it was worked on";
+                return false;
             }
             return Fail(errno);
         }
@@ -175,6 +224,13 @@ bool FileWriter::WriteInPlace(const std::string& target, std::string_view data) 
 }
 
 bool FileWriter::Replace(const std::string& target, std::string_view data) {
+    // A new file cannot take the place of every name of a file with several.
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && existing.st_nlink > 1) {
+        return WriteIntoItself(target, data);
+    }
+
     // The temporary name is the target's, hidden and with a unique ending,
     // shortened where needed to stay within the file system's name limit.
     constexpr std::string_view kEnding = ".XXXXXX";
@@ -208,14 +264,20 @@ bool FileWriter::Replace(const std::string& target, std::string_view data) {
     gTemporaryExists = 1;
     ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 
-    // The new file gets the target's owner and permissions, or those of a
-    // new file.
-    struct stat existing {};
+    // The new file gets the target's owner, group and permissions, or those
+    // of a new file. Only root may give a file away, and only to a group of
+    // its own; where that fails, the file is written into itself instead.
     mode_t mode;
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (exists) {
         mode = existing.st_mode & 07777;
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-            // Only root may give a file away; the file stays this user's.
+        struct stat made {};
+        if (::fstat(fd, &made) != 0 ||
+            ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
+             ::fchown(fd, existing.st_uid, existing.st_gid) != 0)) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            gTemporaryExists = 0;
+            return WriteIntoItself(target, data);
         }
     } else {
         const mode_t mask = ::umask(0);
@@ -228,6 +290,23 @@ bool FileWriter::Replace(const std::string& target, std::string_view data) {
         ok = false;
         failure = errno;
     }
+    // The file must still be the one that was read, right before it is
+    // replaced.
+    if (ok && expectedStamp_) {
+        const int current = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (current < 0) {
+            ok = false;
+            failure = errno;
+        } else {
+            const bool unchanged = StillAsRead(current);
+            ::close(current);
+            if (!unchanged) {
+                ::unlink(temporary.c_str());
+                gTemporaryExists = 0;
+                return false;
+            }
+        }
+    }
     if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
         failure = errno;
@@ -237,6 +316,57 @@ bool FileWriter::Replace(const std::string& target, std::string_view data) {
     }
     gTemporaryExists = 0;
     return ok || Fail(failure);
+}
+
+bool FileWriter::WriteIntoItself(const std::string& target, std::string_view data) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return Fail(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !StillAsRead(fd)) {
+        const int failure = errno;
+        ::close(fd);
+        return error_.empty() ? Fail(failure) : false;
+    }
+    // The old content, to be put back when the write fails halfway.
+    LargeBuffer kept;
+    std::string_view old = expectedContent_;
+    if (!expectedStamp_) {
+        if (!ReadAll(fd, kept)) {
+            const int failure = errno;
+            ::close(fd);
+            return Fail(failure);
+        }
+        old = kept.view();
+    }
+
+    // From the first changed byte to the last, no signal ends the program.
+    const sigset_t signals = CleanupSignals();
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &signals, &previous);
+    int failure = 0;
+    // The room is taken first, so that a full disk refuses the write before
+    // any byte changes. A file system that cannot reserve room is written
+    // all the same.
+    if (data.size() > static_cast<std::size_t>(info.st_size) &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        failure = errno;
+    } else if (!WriteAllAt(fd, data, 0) || ::ftruncate(fd, static_cast<off_t>(data.size())) != 0 ||
+               ::fsync(fd) != 0) {
+        failure = errno;
+        if (WriteAllAt(fd, old, 0)) {
+            if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0 || ::fsync(fd) != 0) {
+                // Nothing more can be done; the first failure is reported.
+            }
+        }
+    }
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return failure == 0 || Fail(failure);
 }
 
 } // namespace zumbrel::cli

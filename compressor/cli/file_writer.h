@@ -1,5 +1,8 @@
 #pragma once
 
+#include "file_stamp.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,14 +18,26 @@ namespace zumbrel::cli {
 //   error.
 // - A device, a pipe or a socket is written in place.
 // - A regular file is replaced by a temporary file beside it, renamed over
-//   it once complete; it keeps its permissions. A file that nobody may write
-//   (no write permission bit set, or no write access for this user) is
-//   refused, as a shell's `>` refuses it for a user without root's rights.
-//   The temporary file is removed when the write fails or the program is
-//   ended by SIGINT, SIGTERM or SIGHUP.
+//   it once complete; it keeps its owner, group and permissions. A file
+//   that nobody may write (no write permission bit set, or no write access
+//   for this user) is refused, as a shell's `>` refuses it for a user
+//   without root's rights. The temporary file is removed when the write
+//   fails or the program is ended by SIGINT, SIGTERM or SIGHUP.
+// - A regular file that a new file cannot stand in for is written into
+//   itself instead: one with more than one name (hard links), whose other
+//   names would keep the old text, and one whose owner or group this user
+//   cannot give to a new file. Room for the result is taken before the first
+//   byte changes, the signals above wait until the write is done, and a
+//   write that still fails puts the old content back.
 class FileWriter {
 public:
     explicit FileWriter(std::string path) : path_(std::move(path)) {}
+
+    // Write() then replaces the file only while it is still the one that was
+    // read, with the same stamp and the same content; otherwise it fails and
+    // leaves the file as the other program left it. `content` must stay
+    // valid until Write() returns.
+    void ExpectUnchanged(const FileStamp& stamp, std::string_view content);
 
     // False on failure; Error() then says why, naming the file.
     bool Write(std::string_view data);
@@ -34,9 +49,15 @@ private:
     bool WriteDescriptor(int fd, std::string_view data);
     bool WriteInPlace(const std::string& target, std::string_view data);
     bool Replace(const std::string& target, std::string_view data);
+    bool WriteIntoItself(const std::string& target, std::string_view data);
+    // True when the open file is still as it was read, or nothing was
+    // expected; otherwise false with the error set.
+    bool StillAsRead(int fd);
 
     std::string path_;
     std::string error_;
+    std::optional<FileStamp> expectedStamp_;
+    std::string_view expectedContent_;
 };
 
 } // namespace zumbrel::cli

@@ -1,8 +1,15 @@
 #include "input_files.h"
 
+#include "descriptor_io.h"
+#include "quoted_name.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace zumbrel::cli {
 
@@ -29,11 +36,12 @@ InputList ListInputs(const std::vector<std::string>& arguments, bool ccs) {
             }
         }
         if (error) {
-            list.errors.push_back("cannot read folder '" + argument + "': " + error.message());
+            list.errors.push_back("cannot read folder " + QuotedNameAlways(argument) + ": " +
+                                  error.message());
             continue;
         }
         if (found.empty()) {
-            list.errors.push_back("no .ccs file in folder '" + argument + "'");
+            list.errors.push_back("no .ccs file in folder " + QuotedNameAlways(argument));
             continue;
         }
         std::sort(found.begin(), found.end());
@@ -42,6 +50,35 @@ InputList ListInputs(const std::vector<std::string>& arguments, bool ccs) {
         }
     }
     return list;
+}
+
+bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stamp,
+                     std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int failure = errno;
+        error = "cannot open " + QuotedNameAlways(path) + ": " + std::strerror(failure);
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    int failure = errno;
+    if (ok && !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = "cannot read " + QuotedNameAlways(path) +
+                (S_ISDIR(info.st_mode) ? ": Is a directory" : ": not a regular file");
+        return false;
+    }
+    // A regular file is read as usual, whole.
+    ok = ok && ::fcntl(fd, F_SETFL, 0) == 0 && ReadAll(fd, text);
+    failure = ok ? 0 : errno;
+    ::close(fd);
+    if (!ok) {
+        error = "cannot read " + QuotedNameAlways(path) + ": " + std::strerror(failure);
+        return false;
+    }
+    stamp = FileStamp::Of(info);
+    return true;
 }
 
 } // namespace zumbrel::cli

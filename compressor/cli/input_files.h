@@ -1,5 +1,8 @@
 #pragma once
 
+#include "file_stamp.h"
+#include "large_buffer.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +31,14 @@ InputList ListInputs(const std::vector<std::string>& arguments, bool ccs);
 
 // True for a name that ends in ".ccs".
 bool IsCcsName(std::string_view path);
+
+// Reads a file that is to be checked or rewritten in place, whole, into
+// `text`, and what it was like when read into `stamp`. Only a regular file
+// is read: a pipe would hold the run until another program writes to it,
+// and a device may never end. It is opened without waiting, so that a pipe
+// is refused at once. False with `error` set to a message that names the
+// file.
+bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stamp,
+                     std::string& error);
 
 } // namespace zumbrel::cli

@@ -8,6 +8,7 @@
 #include "input_files.h"
 #include "large_buffer.h"
 #include "options.h"
+#include "quoted_name.h"
 
 #include "zumbrel/ccscript.h"
 #include "zumbrel/engine.h"
@@ -84,14 +85,17 @@ bool ReadInput(const std::string& name, zumbrel::cli::LargeBuffer& text) {
     }
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        Error("cannot open '" + name + "': " + std::strerror(errno));
+        const int failure = errno;
+        Error("cannot open " + zumbrel::cli::QuotedNameAlways(name) + ": " +
+              std::strerror(failure));
         return false;
     }
     const bool ok = zumbrel::cli::ReadAll(fd, text);
     const int readErrno = errno;
     ::close(fd);
     if (!ok) {
-        Error("cannot read '" + name + "': " + std::strerror(readErrno));
+        Error("cannot read " + zumbrel::cli::QuotedNameAlways(name) + ": " +
+              std::strerror(readErrno));
         return false;
     }
     return true;
@@ -119,8 +123,9 @@ std::string StatsLine(const std::string& name, std::size_t before, std::size_t a
            " game bytes, saving " + Percent(before, after) + "%\n";
 }
 
+// A file's name as messages and listings show it.
 std::string Shown(const std::string& path) {
-    return path == "-" ? "standard input" : path;
+    return path == "-" ? "standard input" : zumbrel::cli::QuotedName(path);
 }
 
 // The size report of a run over several files: a line per file, then the total.
@@ -137,14 +142,10 @@ struct SizeTally {
     std::string Report() const { return lines + StatsLine("total", before, after); }
 };
 
-// Reads and converts one input on its own; a failure is named, with the line
+// Converts one input that has been read; a failure is named, with the line
 // for CCScript that cannot be read safely.
-bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options,
-                  zumbrel::cli::LargeBuffer& text, zumbrel::cli::Conversion& conversion) {
-    text.resize(0);
-    if (!ReadInput(input.path, text)) {
-        return false;
-    }
+bool ConvertText(const zumbrel::cli::InputFile& input, const Options& options,
+                 const zumbrel::cli::LargeBuffer& text, zumbrel::cli::Conversion& conversion) {
     try {
         conversion = zumbrel::cli::Convert(text.view(), input.ccs, options);
     } catch (const zumbrel::CcsError& error) {
@@ -155,9 +156,17 @@ bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options,
     return true;
 }
 
+// Reads and converts one input on its own.
+bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options,
+                  zumbrel::cli::LargeBuffer& text, zumbrel::cli::Conversion& conversion) {
+    text.resize(0);
+    return ReadInput(input.path, text) && ConvertText(input, options, text, conversion);
+}
+
 // The files one by one: each is rewritten whole when its result differs
 // (--in-place), or only named (--check); a file that fails is left as it is
-// and the others go on.
+// and the others go on. Only regular files are read, and a file that
+// another program changes meanwhile is left with that change.
 int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
     bool failed = !list.errors.empty();
     bool changed = false;
@@ -165,18 +174,27 @@ int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
     zumbrel::cli::LargeBuffer text;
     for (const zumbrel::cli::InputFile& input : list.files) {
         zumbrel::cli::Conversion conversion;
-        if (!ConvertInput(input, options, text, conversion)) {
+        zumbrel::cli::FileStamp stamp;
+        std::string error;
+        text.resize(0);
+        if (!zumbrel::cli::ReadRegularFile(input.path, text, stamp, error)) {
+            Error(error);
+            failed = true;
+            continue;
+        }
+        if (!ConvertText(input, options, text, conversion)) {
             failed = true;
             continue;
         }
         if (conversion.result != text.view()) {
             if (options.check) {
                 changed = true;
-                if (PrintOrFail(input.path + "\n") != 0) {
+                if (PrintOrFail(Shown(input.path) + "\n") != 0) {
                     return kFailure;
                 }
             } else {
                 zumbrel::cli::FileWriter writer(input.path);
+                writer.ExpectUnchanged(stamp, text.view());
                 if (!writer.Write(conversion.result)) {
                     Error(writer.Error());
                     failed = true;
@@ -184,7 +202,7 @@ int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
                 }
             }
         }
-        tally.Add(input.path, conversion);
+        tally.Add(Shown(input.path), conversion);
     }
     if (options.stats && !Report(tally.Report())) {
         return kFailure;

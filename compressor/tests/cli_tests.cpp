@@ -1,5 +1,9 @@
 // zumbrel-cli, run as a real program.
 
+#include "file_writer.h"
+#include "input_files.h"
+#include "quoted_name.h"
+
 #include "zumbrel/engine.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +15,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -222,10 +228,10 @@ TEST_F(Cli, StatsInGameBytes) {
 }
 
 TEST_F(Cli, ExpandsCodesBackToPhrases) {
-    WriteFile(work_ / "dump.txt", "[15 14][16 74][15 03][1C 02 05][15 00][15 bd]\r\n");
+    WriteFile(work_ / "dump.txt", "[15 14][16 74][15 03][1C 02 05][15 00][15 bd][1501]\r\n");
     const Outcome r = Run({"--expand", "dump.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "@The end...[1C 02 05][15 00][15 bd]\r\n");
+    EXPECT_EQ(r.out, "@The end...[1C 02 05][15 00] be in the \r\n");
 }
 
 TEST_F(Cli, MissingFileIsNamedAndNothingIsWritten) {
@@ -634,6 +640,176 @@ TEST_F(Cli, OptimalCcsAndTheirUsage) {
     for (const char* option : {"--optimal", "--ccs", "--in-place", "--check", "FOLDER"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
+}
+
+// --in-place writes a file that has other names, or whose owner this user
+// cannot give to a new file, into itself: the other names see the result,
+// and owner, group and mode stay.
+TEST_F(CcsProject, InPlaceKeepsHardLinksAndOwner) {
+    const std::string compressed = "l_1:\n  \"@1[15 01]2\" next // 1 in the 2\n  \"[15 03]\" end\n";
+    fs::create_hard_link(Path("a.ccs"), work_ / "other-name.ccs");
+    struct stat before {};
+    ASSERT_EQ(::stat(Path("a.ccs").c_str(), &before), 0);
+    const Outcome r = Run({"--in-place", "ccscript/a.ccs"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("a.ccs")), compressed);
+    EXPECT_EQ(ReadFile(work_ / "other-name.ccs"), compressed);
+    EXPECT_EQ(fs::hard_link_count(Path("a.ccs")), 2u);
+    struct stat after {};
+    ASSERT_EQ(::stat(Path("a.ccs").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(fs::status(Path("a.ccs")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"ccscript", "other-name.ccs"}));
+
+    // Another user's file that this user may write: only root could give a
+    // new file that owner.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to start the program as another user";
+    }
+    fs::permissions(dir_, fs::perms::all);
+    fs::permissions(work_ / "ccscript", fs::perms::all);
+    const fs::path c = Path("sub/c.ccs");
+    fs::permissions(work_ / "ccscript" / "sub", fs::perms::all);
+    ASSERT_EQ(::chown(c.c_str(), 4321, 4322), 0);
+    fs::permissions(c, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::others_read | fs::perms::others_write);
+    Launch asOther;
+    asOther.wrapper = {"/usr/bin/setpriv", "--reuid=1234", "--regid=1234", "--clear-groups"};
+    asOther.args = {"--in-place", "ccscript/sub/c.ccs"};
+    const Outcome other = Run(asOther);
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(ReadFile(c), "\xEF\xBB\xBFl:\r\n  \"3[15 02]4\" end\r\n");
+    struct stat owned {};
+    ASSERT_EQ(::stat(c.c_str(), &owned), 0);
+    EXPECT_EQ(owned.st_uid, 4321u);
+    EXPECT_EQ(owned.st_gid, 4322u);
+    EXPECT_EQ(owned.st_mode & 07777, 0646u);
+}
+
+// A pipe or a device given to --check or --in-place is refused at once
+// instead of holding the run; the other files go on.
+TEST_F(CcsProject, FilesThatAreNotRegularAreRefused) {
+    ASSERT_EQ(::mkfifo((work_ / "pipe.ccs").c_str(), 0600), 0);
+    for (const char* mode : {"--check", "--in-place"}) {
+        Launch launch;
+        // A run that blocks ends here instead of holding the tests.
+        launch.wrapper = {"/usr/bin/timeout", "20"};
+        launch.args = {mode, "pipe.ccs", "/dev/null", "ccscript/sub/c.ccs"};
+        const Outcome r = Run(launch);
+        EXPECT_EQ(r.status, 2) << mode;
+        EXPECT_EQ(r.err, "zumbrel-cli: cannot read 'pipe.ccs': not a regular file\n"
+                         "zumbrel-cli: cannot read '/dev/null': not a regular file\n")
+            << mode;
+    }
+    EXPECT_EQ(ReadFile(Path("sub/c.ccs")), "\xEF\xBB\xBFl:\r\n  \"3[15 02]4\" end\r\n");
+}
+
+// Names with line breaks, other control characters, quotes or bytes that
+// are not UTF-8 are shown quoted, in listings as in messages.
+TEST_F(Cli, FileNamesAreQuotedInMessagesAndListings) {
+    const std::string source = "l:\n  \"1 in the 2\"\n";
+    const std::string broken = "l:\n  \"1 in the 2\n";
+    for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"new\nline.ccs", "'new'$'\\n''line.ccs'"},
+             {"it's.ccs", "'it'\\''s.ccs'"},
+             {"\x1B[31mred.ccs", "$'\\033''[31mred.ccs'"},
+         }) {
+        WriteFile(work_ / name, source);
+        const Outcome check = Run({"--check", "--stats", name});
+        EXPECT_EQ(check.status, 1) << shown;
+        EXPECT_EQ(check.out, shown + "\n");
+        EXPECT_EQ(check.err.substr(0, check.err.find(':')), shown);
+        WriteFile(work_ / name, broken);
+        const Outcome bad = Run({"--in-place", name});
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.err,
+                  "zumbrel-cli: " + shown + ":2: line break inside a string; left as it is\n");
+        fs::remove(work_ / name);
+    }
+    const Outcome missing = Run({"tab\there.txt", "-o", "out\n.txt"});
+    EXPECT_EQ(missing.err, "zumbrel-cli: cannot open 'tab'$'\\t''here.txt': No such file or "
+                           "directory\n");
+}
+
+TEST(QuotedName, ShellEscapes) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        // name, quoted where needed, always quoted
+        {"a.ccs", "a.ccs", "'a.ccs'"},
+        {"ccscript/sub-1/x_y+z@1,2:3=4%.ccs", "ccscript/sub-1/x_y+z@1,2:3=4%.ccs",
+         "'ccscript/sub-1/x_y+z@1,2:3=4%.ccs'"},
+        {"", "''", "''"},
+        {"two words", "'two words'", "'two words'"},
+        {"caf\xC3\xA9.ccs", "caf\xC3\xA9.ccs", "'caf\xC3\xA9.ccs'"},
+        {"a\nb", "'a'$'\\n''b'", "'a'$'\\n''b'"},
+        {"\n", "$'\\n'", "$'\\n'"},
+        {"\t\r\x7F"
+         "x",
+         "$'\\t\\r\\177''x'", "$'\\t\\r\\177''x'"},
+        {"'", "\\'", "\\'"},
+        {"a'b", "'a'\\''b'", "'a'\\''b'"},
+        {"in\xFF.txt", "'in'$'\\377''.txt'", "'in'$'\\377''.txt'"},
+        // A control character of two bytes (U+0085) and a line separator.
+        {"x\xC2\x85y\xE2\x80\xA8", "'x'$'\\302\\205''y'$'\\342\\200\\250'",
+         "'x'$'\\302\\205''y'$'\\342\\200\\250'"},
+        {"$HOME `x` \"q\" \\", "'$HOME `x` \"q\" \\'", "'$HOME `x` \"q\" \\'"},
+    };
+    for (const auto& [name, quoted, always] : cases) {
+        EXPECT_EQ(zumbrel::cli::QuotedName(name), quoted) << name;
+        EXPECT_EQ(zumbrel::cli::QuotedNameAlways(name), always) << name;
+    }
+}
+
+// A file that another program changes between the read and the write keeps
+// that change, whether it is replaced or written into itself (when it has a
+// second name), and the failure names the file.
+TEST_F(Cli, WriteRefusesAFileChangedSinceItWasRead) {
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> changes = {
+        {"same size", [](const fs::path& p) { WriteFile(p, "THE TEXT"); }},
+        {"appended", [](const fs::path& p) { std::ofstream(p, std::ios::app) << "more"; }},
+        {"replaced",
+         [](const fs::path& p) {
+             WriteFile(p.string() + ".new", "the text");
+             fs::rename(p.string() + ".new", p);
+         }},
+        {"mode",
+         [](const fs::path& p) {
+             fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+         }},
+    };
+    for (const bool linked : {false, true}) {
+        for (const auto& [what, change] : changes) {
+            const fs::path file = work_ / "it's.ccs";
+            WriteFile(file, "the text");
+            if (linked) {
+                fs::create_hard_link(file, work_ / "second");
+            }
+            zumbrel::cli::LargeBuffer text;
+            zumbrel::cli::FileStamp stamp;
+            std::string error;
+            ASSERT_TRUE(zumbrel::cli::ReadRegularFile(file, text, stamp, error)) << error;
+            change(file);
+            const std::string changed = ReadFile(file);
+            zumbrel::cli::FileWriter writer(file);
+            writer.ExpectUnchanged(stamp, text.view());
+            EXPECT_FALSE(writer.Write("[15 25] text")) << what << linked;
+            EXPECT_EQ(writer.Error(), zumbrel::cli::QuotedNameAlways(file.string()) +
+                                          " was changed by another program while it was "
+                                          "worked on; left as it is")
+                << what << linked;
+            EXPECT_EQ(ReadFile(file), changed) << what << linked;
+
+            // Unchanged, it is written.
+            text.resize(0);
+            ASSERT_TRUE(zumbrel::cli::ReadRegularFile(file, text, stamp, error)) << error;
+            zumbrel::cli::FileWriter again(file);
+            again.ExpectUnchanged(stamp, text.view());
+            EXPECT_TRUE(again.Write("[15 25] text")) << again.Error();
+            EXPECT_EQ(ReadFile(file), "[15 25] text");
+            fs::remove(work_ / "second");
+        }
+    }
+    EXPECT_EQ(WorkEntries(), std::vector<std::string>{"it's.ccs"});
 }
 
 } // namespace

@@ -26,10 +26,18 @@ TEST(Expand, Cases) {
         {"[15 01]", " in the "},
         {"[17 FF][15 03].", "spi...."},
         {"@[15 14]x", "@@The x"},
-        // Codes outside the dictionary, lowercase or longer groups stay.
+        // Codes outside the dictionary and longer groups stay.
         {"[15 00][15 FF][16 FF][18 01][03]", "[15 00][15 FF][16 FF][18 01][03]"},
-        {"[15 bd][1C 02 05][15 01 02]", "[15 bd][1C 02 05][15 01 02]"},
-        {"[15  01][15 01", "[15  01][15 01"},
+        {"[1C 02 05][15 01 02][1C 15 01]", "[1C 02 05][15 01 02][1C 15 01]"},
+        // Every spelling that the CCScript compiler reads as the two bytes
+        // of a dictionary code: either case, any spaces, tabs or line feeds
+        // between and around the pairs, or none.
+        {"[15 bd][15  01][1501][15 0a]", " be in the  in the  something "},
+        {"[ 15 01 ][15\t01][15\n01][\n\t1501]", " in the  in the  in the  in the "},
+        // What the compiler does not read as two bytes (or only with a
+        // warning) stays: no pair, a lone digit, a carriage return, an
+        // expression, a bracket left open.
+        {"[][15][15 0][1 501][15\r01][15 {x}][15 01", "[][15][15 0][1 501][15\r01][15 {x}][15 01"},
         {"[[15 01]]", "[ in the ]"},
         {"\xFF[15 03]\r\n\xC3", "\xFF...\r\n\xC3"},
     };
@@ -68,13 +76,17 @@ TEST(GameByteCount, Cases) {
         {"[1c 0a]", 2},
         {"@Hi[03]\r\n[02]", 5},
         {"a\nb\rc\r\nd", 4},
+        // A group spelled as the CCScript compiler reads it counts its bytes.
+        {"[15  01]", 2},
+        {"[15 01 ]", 2},
+        {"[1c0a\t02]", 3},
         // Not a group: every character counts.
         {"[", 1},
         {"[]", 2},
         {"[1]", 3},
-        {"[15  01]", 8},
         {"[15 01", 6},
-        {"[15 01 ]", 8},
+        {"[15 0]", 6},
+        {"[15\r01]", 6},
         {"[GG]", 4},
         {"[[15 01]", 3},
         // A character of several bytes counts one; a stray byte counts one.

@@ -76,6 +76,8 @@ TEST(CompressOptimal, WorkedExamples) {
         // A typed code is kept whole, also in lowercase, where a phrase would
         // cost more than its pairs.
         {"[be ea] be ", "[be ea][16 42]"},
+        {"[1c  be] be ", "[1c  be][16 42]"},
+        {"[ be][be\tbe] be ", "[ be][be\tbe][16 42]"},
         {"\xFF the\r\n the ", "\xFF[15 25]\r\n[15 18]"},
     };
     for (const auto& [text, expected] : examples) {
@@ -107,6 +109,19 @@ TEST(CompressOptimal, NeverLargerThanTableOrder) {
     }
     // On script-like text the choice pays off.
     EXPECT_LT(optimalTotal, tableTotal);
+}
+
+// The text is worked through in blocks of 32 KiB; a typed code that reaches
+// over the end of one stays whole, in any spelling, wherever it falls.
+TEST(CompressOptimal, TypedCodeAcrossBlockEnd) {
+    for (const std::string code : {"[1C be]", "[1C BE]", "[1c  be]", "[1C\nbe]", "[1Cbe be]"}) {
+        for (std::size_t before = 32 * 1024 - code.size(); before <= 32 * 1024; ++before) {
+            const std::string text = std::string(before, 'x') + code + " be";
+            const std::string result = CompressOptimal(text);
+            ASSERT_TRUE(result.ends_with(code + "[15 BD]")) << Visible(code) << " after " << before;
+            ASSERT_EQ(Expand(result), text) << Visible(code) << " after " << before;
+        }
+    }
 }
 
 TEST(CompressOptimal, LongUnbrokenText) {

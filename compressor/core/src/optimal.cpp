@@ -400,6 +400,9 @@ std::string CompressOptimal(std::string_view text) {
         while (end < n && !endsBlock(end)) {
             ++end;
         }
+        // Nor inside a typed code, which may hold letters and spaces that
+        // occur in no phrase ("[1C BE]", "[1C\nbe]").
+        end = PastGroupAround(text, p, end);
         finder.Block(text.substr(p, end - p), out);
         if (p == 0 && end < n) {
             // Room for the whole result, estimated from the first block.
