@@ -60,7 +60,11 @@ CharacterSubstitutions CharacterSubstitutions::Parse(std::string_view yaml) {
                                          " is ambiguous: it is given on line " +
                                          std::to_string(seen->second) + " as well");
         lines.emplace(character, detail::LineOf(pair.first));
-        const std::string replacement = TextOf(pair.second, "the text for " + Quoted(character));
+        const std::string what = "the text for " + Quoted(character);
+        // A missing value has no place of its own; its key's line is meant.
+        if (!pair.second.IsDefined() || pair.second.IsNull())
+            detail::Fail(pair.first, what + " is empty; write it in quotes");
+        const std::string replacement = TextOf(pair.second, what);
         substitutions.entries_.push_back({character, replacement, {}, true});
         entryLines.push_back(detail::LineOf(pair.second));
     }
