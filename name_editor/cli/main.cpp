@@ -14,7 +14,6 @@
 #include "kestrow/names_yaml.h"
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <new>
 #include <string>
@@ -128,9 +127,6 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     Console::GuardStandardStreams();
-    // A file size limit then fails the write that meets it, which is undone,
-    // instead of ending the program half-way.
-    std::signal(SIGXFSZ, SIG_IGN);
     const int status = Run(argc, argv);
     if (!Console::Finish())
         return kExitError;

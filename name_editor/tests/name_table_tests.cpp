@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -254,8 +253,9 @@ TEST_F(NameTableTest, UpdateWritesOnlyChangedFieldsUnderALock) {
 }
 
 // A write that stops part-way (here at a file size limit that lies inside
-// the table) is undone: the fields before the limit get their old bytes back
-// and the error is reported.
+// the table, with SIGXFSZ left at its default action of ending the program)
+// is undone: the fields before the limit get their old bytes back and the
+// error is reported.
 TEST_F(NameTableTest, AWriteThatStopsPartWayLeavesTheFileAsItWas) {
     const std::string path = dir_.File("rom.sfc");
     MakeImage(path, kUnheaderedSize, kPlainTitle);
@@ -265,7 +265,6 @@ TEST_F(NameTableTest, AWriteThatStopsPartWayLeavesTheFileAsItWas) {
         SCOPED_TRACE(limit - kPlainTable);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
             const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
             if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
                 ::_exit(10);

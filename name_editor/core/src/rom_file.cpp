@@ -1,6 +1,7 @@
 #include "rom_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,6 +45,24 @@ RomLayout DecideLayout(std::int64_t size, std::string_view titleAt0xFFC0,
     layout.tableOffset = kFirstPosition - 1 - (headered ? 0 : kCopierHeaderLength);
     return layout;
 }
+
+// While it lives, SIGXFSZ is ignored: a write that meets a file size limit
+// then fails with EFBIG and is undone, where the signal's default action
+// would end the program with the table half written.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previous_);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
 
 } // namespace
 
@@ -171,6 +190,7 @@ void RomFile::ReplaceAt(std::int64_t offset, const std::uint8_t* data, const std
         Fail(errno);
     if (st.st_size < offset + static_cast<std::int64_t>(count))
         throw RomError(path_, "file too short to hold the name table");
+    const FileSizeSignalIgnored ignored;
     int error = 0;
     const std::size_t written = WriteSome(offset, data, count, error);
     if (written == count)
