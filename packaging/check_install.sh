@@ -69,9 +69,11 @@ grep -qF '[15 ' "$work/packed.txt" || fail "zumbrel-cli replaced no phrase: $(ca
 [ "$("$usr/bin/zumbrel-cli" --expand "$work/packed.txt")" = "$text" ] ||
     fail "zumbrel-cli --expand does not give the text back"
 
-# An unheadered image (a whole number of 32 KiB banks) that holds the table.
+# An unheadered image (a whole number of 32 KiB banks) that holds the table,
+# with the game's title where kestrow-cli looks for it before writing.
 rom="$work/game.sfc"
 truncate -s 1536K "$rom"
+printf 'EARTH BOUND' | dd of="$rom" bs=1 seek=$((0xFFC0)) conv=notrunc status=none
 "$usr/bin/kestrow-cli" set "$rom" 8 Poochy >/dev/null
 [[ "$("$usr/bin/kestrow-cli" list --json "$rom")" == *'"Poochy"'* ]] ||
     fail "kestrow-cli does not read back the name it wrote"

@@ -1,16 +1,14 @@
 #pragma once
 
-// One subcommand of kestrow-cli with its own option parser.
+// One subcommand of kestrow-cli with its own options. The command line is
+// taken as the bytes it was given: paths and names need not be UTF-8.
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QList>
-#include <QString>
-#include <QStringList>
+#include <CLI/CLI.hpp>
 
-#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kestrow::cli {
 
@@ -21,50 +19,63 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One option as the help shows it.
+struct OptionHelp {
+    std::string names;       // "-o, --output"
+    std::string value;       // "FILE", or "" for a flag
+    std::string description; // one or more lines
+    bool inUsage = true;     // shown in the usage line ("[-o FILE]")
+};
+
 class Command {
 public:
     // `arguments` names the positional arguments ("ROM FIELD NAME"), which
     // must all be given; `countMessage` is the complaint when they are not.
-    Command(QString name, QString arguments, QString description, QList<QCommandLineOption> options,
-            std::string countMessage);
+    Command(std::string name, std::string arguments, std::string description,
+            std::vector<OptionHelp> options, std::string countMessage);
     virtual ~Command() = default;
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
-    const QString& name() const { return name_; }
-    const QString& description() const { return description_; }
-    const QList<QCommandLineOption>& options() const { return options_; }
+    const std::string& name() const { return name_; }
+    const std::string& description() const { return description_; }
+    const std::vector<OptionHelp>& options() const { return options_; }
     // The usage line without the program's name: "list [--json] ROM".
-    QString synopsis() const;
+    std::string synopsis() const;
 
-    // Runs the command on `arguments`, the command's name first. Returns the
-    // exit status; throws UsageError, RomError and other errors.
-    int run(const QStringList& arguments);
+    // Runs the command on `argv`, whose first element is the command's name.
+    // Returns the exit status; throws UsageError, RomError and other errors.
+    int run(int argc, char** argv);
 
 protected:
-    // A parser of this command's options that has parsed `arguments` and
-    // found only known options and the right number of positional
-    // arguments. Throws UsageError otherwise.
-    std::unique_ptr<QCommandLineParser> getCommandLineParser(const QStringList& arguments) const;
-
-    virtual int execute(const QCommandLineParser& parser) = 0;
+    // Declares the command's options on `parser`, bound to the command's
+    // own members.
+    virtual void addOptions(CLI::App& parser) = 0;
+    // Runs with the positional arguments, as many as the command takes.
+    virtual int execute(const std::vector<std::string>& arguments) = 0;
 
 private:
-    QString name_;
-    QStringList arguments_;
-    QString description_;
-    QList<QCommandLineOption> options_;
+    std::string name_;
+    std::vector<std::string> arguments_;
+    std::string description_;
+    std::vector<OptionHelp> options_;
     std::string countMessage_;
 };
 
-// An option as the help shows it ("-o, --output FILE") or, with `firstName`,
-// as a usage line shows it ("-o FILE").
-QString OptionSpelling(const QCommandLineOption& option, bool firstName = false);
+// An option as the help shows it ("-o, --output FILE") or as a usage line
+// shows it ("-o FILE").
+std::string OptionSpelling(const OptionHelp& option, bool firstName = false);
 
 // A description below its command or option in a help text, six spaces in.
-QString Indented(QString text);
+std::string Indented(std::string_view text);
 
 // Text as a double-quoted literal, for messages.
 std::string Quoted(std::string_view text);
+
+// The help of --strict and --force, shared by the commands that write.
+OptionHelp StrictHelp();
+OptionHelp ForceHelp();
+// The help of --substitutions, for import-yaml and export-yaml.
+OptionHelp SubstitutionsHelp();
 
 } // namespace kestrow::cli

@@ -1,37 +1,21 @@
 #include "export_yaml_command.h"
 
-#include "arguments.h"
 #include "console.h"
+#include "output_file.h"
+#include "substitutions_file.h"
 
 #include "kestrow/name_table.h"
 #include "kestrow/names_yaml.h"
-
-#include <QSaveFile>
 
 namespace kestrow::cli {
 
 namespace {
 
-const QCommandLineOption kOutput({"o", "output"},
-                                 "export-yaml: write FILE, whole or not at all, instead of\n"
-                                 "standard output (\"-\" is standard output too).",
-                                 "FILE");
-
-// Replaces `path` as a whole: the text goes to a temporary file beside it,
-// which takes the name only once everything is written.
-void SaveWhole(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        throw RomError(ArgumentBytes(path), file.errorString().toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size()))
-        fail();
-    if (!file.commit())
-        fail();
-}
+const OptionHelp kOutput{"-o, --output", "FILE",
+                         "export-yaml: write FILE instead of standard output (\"-\" is\n"
+                         "standard output too). FILE is replaced whole or not at all and keeps\n"
+                         "its permissions; a symbolic link is followed; a device, a pipe or\n"
+                         "/dev/stdout is written in place; a write-protected FILE is refused."};
 
 } // namespace
 
@@ -39,16 +23,21 @@ ExportYamlCommand::ExportYamlCommand()
     : Command("export-yaml", "ROM",
               "Prints the 49 fields as a CoilSnake project's dont_care_names.yml,\n"
               "every byte kept.",
-              {kOutput}, "export-yaml takes one ROM") {}
+              {kOutput, SubstitutionsHelp()}, "export-yaml takes one ROM") {}
 
-int ExportYamlCommand::execute(const QCommandLineParser& parser) {
-    const NameTable table = ReadNameTable(ArgumentBytes(parser.positionalArguments().at(0)));
-    const std::string yaml = NamesToYaml(table.fields);
-    const QString output = parser.value(kOutput);
-    if (output.isEmpty() || output == "-")
+void ExportYamlCommand::addOptions(CLI::App& parser) {
+    parser.add_option("-o,--output", output_)->allow_extra_args(false);
+    parser.add_option("--substitutions", substitutions_)->allow_extra_args(false);
+}
+
+int ExportYamlCommand::execute(const std::vector<std::string>& arguments) {
+    const NameTable table = ReadNameTable(arguments.at(0));
+    const CharacterSubstitutions substitutions = LoadSubstitutions(substitutions_, output_);
+    const std::string yaml = NamesToYaml(table.fields, substitutions);
+    if (output_.empty() || output_ == "-")
         Console::Out(yaml);
     else
-        SaveWhole(output, yaml);
+        WriteOutputFile(output_, yaml);
     return 0;
 }
 

@@ -5,6 +5,9 @@
 
 #include "command.h"
 
+#include <optional>
+#include <string>
+
 namespace kestrow::cli {
 
 class ExportYamlCommand : public Command {
@@ -12,7 +15,12 @@ public:
     ExportYamlCommand();
 
 protected:
-    int execute(const QCommandLineParser& parser) override;
+    void addOptions(CLI::App& parser) override;
+    int execute(const std::vector<std::string>& arguments) override;
+
+private:
+    std::string output_;
+    std::optional<std::string> substitutions_;
 };
 
 } // namespace kestrow::cli

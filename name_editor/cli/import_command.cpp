@@ -1,9 +1,8 @@
 #include "import_command.h"
 
-#include "arguments.h"
 #include "hero_names.h"
+#include "image_check.h"
 #include "name_warnings.h"
-#include "strict_option.h"
 #include "whole_file.h"
 
 #include "kestrow/name_table.h"
@@ -13,20 +12,27 @@ namespace kestrow::cli {
 
 ImportCommand::ImportCommand()
     : Command("import", "ROM FILE",
-              "Writes all 49 names from FILE, a JSON object as list --json prints it.",
-              {StrictOption()}, "import takes ROM and FILE") {}
+              "Writes all 49 names from FILE, a JSON object as list --json prints it\n"
+              "(\"-\" is standard input).",
+              {StrictHelp(), ForceHelp()}, "import takes ROM and FILE") {}
 
-int ImportCommand::execute(const QCommandLineParser& parser) {
-    const QStringList args = parser.positionalArguments();
-    const std::string file = ArgumentBytes(args.at(1));
+void ImportCommand::addOptions(CLI::App& parser) {
+    parser.add_flag("--strict", strict_)->disable_flag_override();
+    parser.add_flag("--force", force_)->disable_flag_override();
+}
+
+int ImportCommand::execute(const std::vector<std::string>& arguments) {
+    const std::string& rom = arguments.at(0);
+    const std::string& file = arguments.at(1);
     Names names;
     try {
         names = ParseNamesJson(ReadWholeFile(file));
     } catch (const NamesJsonError& e) {
-        throw RomError(file, std::string("not a names file: ") + e.what());
+        throw RomError(InputName(file), std::string("not a names file: ") + e.what());
     }
-    HeroNameRule heroes(parser.isSet(StrictOption()));
-    UpdateNameTable(ArgumentBytes(args.at(0)), [&](const NameTable& current) {
+    HeroNameRule heroes(strict_);
+    UpdateNameTable(rom, [&](const NameTable& current) {
+        RefuseUnlessEarthBound(rom, current.layout, force_);
         const Fields wanted = PlanNames(current, names);
         heroes.Check(current.fields, wanted, &names);
         return wanted;

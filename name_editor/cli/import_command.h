@@ -11,7 +11,12 @@ public:
     ImportCommand();
 
 protected:
-    int execute(const QCommandLineParser& parser) override;
+    void addOptions(CLI::App& parser) override;
+    int execute(const std::vector<std::string>& arguments) override;
+
+private:
+    bool strict_ = false;
+    bool force_ = false;
 };
 
 } // namespace kestrow::cli

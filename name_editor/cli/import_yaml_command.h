@@ -5,6 +5,9 @@
 
 #include "command.h"
 
+#include <optional>
+#include <string>
+
 namespace kestrow::cli {
 
 class ImportYamlCommand : public Command {
@@ -12,7 +15,13 @@ public:
     ImportYamlCommand();
 
 protected:
-    int execute(const QCommandLineParser& parser) override;
+    void addOptions(CLI::App& parser) override;
+    int execute(const std::vector<std::string>& arguments) override;
+
+private:
+    bool strict_ = false;
+    bool force_ = false;
+    std::optional<std::string> substitutions_;
 };
 
 } // namespace kestrow::cli

@@ -1,6 +1,5 @@
 #include "list_command.h"
 
-#include "arguments.h"
 #include "console.h"
 
 #include "kestrow/name_table.h"
@@ -12,8 +11,9 @@ namespace kestrow::cli {
 
 namespace {
 
-const QCommandLineOption kJson("json", "list: print one JSON object instead of text:\n"
-                                       "{\"header\": true|false, \"names\": [49 strings]}");
+const OptionHelp kJson{"--json", "",
+                       "list: print one JSON object instead of text:\n"
+                       "{\"header\": true|false, \"names\": [49 strings]}"};
 
 std::string Hex(std::int64_t value) {
     char text[32];
@@ -37,10 +37,14 @@ ListCommand::ListCommand()
               "names, each in double quotes so that trailing spaces show.",
               {kJson}, "list takes one ROM") {}
 
-int ListCommand::execute(const QCommandLineParser& parser) {
-    const std::string path = ArgumentBytes(parser.positionalArguments().at(0));
+void ListCommand::addOptions(CLI::App& parser) {
+    parser.add_flag("--json", json_)->disable_flag_override();
+}
+
+int ListCommand::execute(const std::vector<std::string>& arguments) {
+    const std::string& path = arguments.at(0);
     const NameTable table = ReadNameTable(path);
-    if (parser.isSet(kJson)) {
+    if (json_) {
         Console::Out(NamesToJson(table.layout.headered, table.names) + "\n");
         return 0;
     }

@@ -11,7 +11,11 @@ public:
     ListCommand();
 
 protected:
-    int execute(const QCommandLineParser& parser) override;
+    void addOptions(CLI::App& parser) override;
+    int execute(const std::vector<std::string>& arguments) override;
+
+private:
+    bool json_ = false;
 };
 
 } // namespace kestrow::cli

@@ -1,7 +1,6 @@
 // kestrow-cli: lists and edits the 49 preset names of an EarthBound ROM image
 // from the command line, with the same rules as the Kestrow window.
 
-#include "arguments.h"
 #include "command.h"
 #include "console.h"
 #include "export_yaml_command.h"
@@ -12,12 +11,13 @@
 #include "set_command.h"
 
 #include "kestrow/name_table.h"
+#include "kestrow/names_yaml.h"
 
-#include <QString>
-#include <QStringList>
-
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -39,41 +39,42 @@ std::vector<std::unique_ptr<Command>> Commands() {
     return commands;
 }
 
-QString Usage(const std::vector<std::unique_ptr<Command>>& commands) {
-    QString usage;
+std::string Usage(const std::vector<std::unique_ptr<Command>>& commands) {
+    std::string usage;
     for (const auto& command : commands)
-        usage += (usage.isEmpty() ? "Usage: " : "  or:  ") + QString("kestrow-cli ") +
+        usage += (usage.empty() ? "Usage: " : "  or:  ") + std::string("kestrow-cli ") +
                  command->synopsis() + "\n";
     return usage + "  or:  kestrow-cli --help | --version\n";
 }
 
 // The whole help, in the plain shape that help2man turns into a man page.
-QString Help(const std::vector<std::unique_ptr<Command>>& commands) {
-    QString help = Usage(commands);
+std::string Help(const std::vector<std::unique_ptr<Command>>& commands) {
+    std::string help = Usage(commands);
     help += "\nLists and edits the 49 preset names (\"Don't Care\") of an EarthBound ROM image.\n"
             "\nCommands:\n";
-    QList<QCommandLineOption> options;
-    QStringList seen;
+    std::vector<OptionHelp> options;
     for (const auto& command : commands) {
         help += "  " + command->name() + "\n" + Indented(command->description());
-        for (const QCommandLineOption& option : command->options()) {
-            if (!seen.contains(option.names().first())) {
-                seen << option.names().first();
-                options << option;
-            }
+        for (const OptionHelp& option : command->options()) {
+            const bool seen = std::any_of(options.begin(), options.end(),
+                                          [&](const auto& o) { return o.names == option.names; });
+            if (!seen)
+                options.push_back(option);
         }
     }
     help += "\nOptions:\n";
-    for (const QCommandLineOption& option : options)
-        help += "  " + OptionSpelling(option) + "\n" + Indented(option.description());
+    for (const OptionHelp& option : options)
+        help += "  " + OptionSpelling(option) + "\n" + Indented(option.description);
     help += "  -h, --help\n      Show this help and exit; after a command, that command's usage.\n"
             "  --version\n      Show the program's version and exit.\n"
             "\n"
             "A name is at most six characters of A-Z, a-z, 0-9, '.' and space; longer names are\n"
             "cut, and other characters are written as 0x00 (read back as a space), with a\n"
             "warning. A field that already reads as the name to be written is left exactly as\n"
-            "it is, and only fields whose bytes change are written. Images with and without a\n"
-            "512-byte copier header are both handled; the file is never created or grown.\n"
+            "it is, and only the stretch of fields whose bytes change is written, in one go:\n"
+            "when that write fails, the bytes that were there are put back. Images with and\n"
+            "without a 512-byte copier header are both handled; the file is never created or\n"
+            "grown, and a file without the game's title is written only with --force.\n"
             "\n"
             "Exit status:\n"
             "  0  success (warnings may have been printed)\n"
@@ -81,34 +82,36 @@ QString Help(const std::vector<std::unique_ptr<Command>>& commands) {
             "     name, or output that could not be written; the ROM is then left as it was\n"
             "\n"
             "Example:\n"
-            "  kestrow-cli export-yaml EarthBound.sfc -o dont_care_names.yml\n";
+            "  kestrow-cli export-yaml EarthBound.sfc -o dont_care_names.yml\n"
+            "\n"
+            "The names of one image into another, through a pipe:\n"
+            "  kestrow-cli export-yaml EarthBound.sfc | kestrow-cli import-yaml Other.sfc -\n";
     return help;
 }
 
-int Run(const QStringList& arguments) {
+int Run(int argc, char** argv) {
     const auto commands = Commands();
     try {
-        if (arguments.isEmpty())
+        if (argc < 2)
             throw UsageError("no command given");
-        const QString& first = arguments.first();
-        if (arguments.size() == 1 && (first == "--help" || first == "-h")) {
-            Console::Out(Help(commands).toStdString());
+        const std::string_view first = argv[1];
+        if (argc == 2 && (first == "--help" || first == "-h")) {
+            Console::Out(Help(commands));
             return 0;
         }
-        if (arguments.size() == 1 && first == "--version") {
+        if (argc == 2 && first == "--version") {
             Console::Out(kVersion);
             return 0;
         }
         for (const auto& command : commands)
             if (command->name() == first)
-                return command->run(arguments);
-        if (first.startsWith('-'))
-            throw UsageError("unknown option " + Quoted(first.toStdString()) +
-                             "; see kestrow-cli --help");
-        throw UsageError("unknown command " + Quoted(first.toStdString()));
+                return command->run(argc - 1, argv + 1);
+        if (first.starts_with('-'))
+            throw UsageError("unknown option " + Quoted(first) + "; see kestrow-cli --help");
+        throw UsageError("unknown command " + Quoted(first));
     } catch (const UsageError& e) {
         Console::Error(e.what());
-        Console::Err(Usage(commands).toStdString());
+        Console::Err(Usage(commands));
     } catch (const Refusal& e) {
         for (const std::string& line : e.lines())
             Console::Error(line);
@@ -124,7 +127,7 @@ int Run(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
     Console::GuardStandardStreams();
-    const int status = Run(TakeArguments(argc, argv));
+    const int status = Run(argc, argv);
     if (!Console::Finish())
         return kExitError;
     return status;

@@ -1,9 +1,8 @@
 #include "set_command.h"
 
-#include "arguments.h"
 #include "hero_names.h"
+#include "image_check.h"
 #include "name_warnings.h"
-#include "strict_option.h"
 
 #include "kestrow/ascii_control.h"
 #include "kestrow/name_table.h"
@@ -26,15 +25,21 @@ int ParseField(const std::string& text) {
 } // namespace
 
 SetCommand::SetCommand()
-    : Command("set", "ROM FIELD NAME", "Writes NAME into field FIELD (1 to 49).", {StrictOption()},
-              "set takes ROM, FIELD and NAME") {}
+    : Command("set", "ROM FIELD NAME", "Writes NAME into field FIELD (1 to 49).",
+              {StrictHelp(), ForceHelp()}, "set takes ROM, FIELD and NAME") {}
 
-int SetCommand::execute(const QCommandLineParser& parser) {
-    const QStringList args = parser.positionalArguments();
-    const int field = ParseField(args.at(1).toStdString());
-    const std::string name = ArgumentBytes(args.at(2));
-    HeroNameRule heroes(parser.isSet(StrictOption()));
-    UpdateNameTable(ArgumentBytes(args.at(0)), [&](const NameTable& current) {
+void SetCommand::addOptions(CLI::App& parser) {
+    parser.add_flag("--strict", strict_)->disable_flag_override();
+    parser.add_flag("--force", force_)->disable_flag_override();
+}
+
+int SetCommand::execute(const std::vector<std::string>& arguments) {
+    const std::string& rom = arguments.at(0);
+    const int field = ParseField(arguments.at(1));
+    const std::string& name = arguments.at(2);
+    HeroNameRule heroes(strict_);
+    UpdateNameTable(rom, [&](const NameTable& current) {
+        RefuseUnlessEarthBound(rom, current.layout, force_);
         Names names = current.names;
         names[field - 1] = name;
         const Fields wanted = PlanNames(current, names);

@@ -9,8 +9,13 @@
 
 namespace kestrow::cli {
 
+std::string InputName(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
 std::string ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw RomError(path, std::generic_category().message(errno));
     std::string text;
@@ -21,14 +26,16 @@ std::string ReadWholeFile(const std::string& path) {
             continue;
         if (n < 0) {
             const int error = errno;
-            ::close(fd);
-            throw RomError(path, std::generic_category().message(error));
+            if (!standardInput)
+                ::close(fd);
+            throw RomError(InputName(path), std::generic_category().message(error));
         }
         if (n == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
+    if (!standardInput)
+        ::close(fd);
     return text;
 }
 

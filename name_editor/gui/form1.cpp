@@ -285,6 +285,18 @@ void Form1::writeNames() {
     for (int k = 1; k <= kFieldCount; ++k)
         names[k - 1] = textBox(k)->text().toStdString();
     try {
+        // Only an EarthBound image is written without asking, and such a
+        // file is asked about once.
+        if (untitledAllowed_ != ASCIIControl::RomPath &&
+            !ReadNameTable(ASCIIControl::RomPath).layout.titled) {
+            const QString question = QStringLiteral("The file\n\n%1\n\ndoes not look like an "
+                                                    "EarthBound ROM image. Write the names into "
+                                                    "it anyway?")
+                                         .arg(QFile::decodeName(ASCIIControl::RomPath.c_str()));
+            if (!prompter_.askYesNo(this, kProgramTitle, question, MessageIcon::Warning, true))
+                return;
+            untitledAllowed_ = ASCIIControl::RomPath;
+        }
         WriteNameTable(ASCIIControl::RomPath, names);
     } catch (const RomError& e) {
         prompter_.inform(this, kProgramTitle,

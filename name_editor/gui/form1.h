@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <string>
 
 class QAction;
 class QCloseEvent;
@@ -56,6 +57,8 @@ private:
     void hiddenBazz();
 
     Prompter& prompter_;
+    // The file without the game's title that the user agreed to write to.
+    std::string untitledAllowed_;
     RomPicker& picker_;
     ProgramEnd& end_;
     bool ended_ = false;

@@ -28,10 +28,10 @@ void MessageBoxPrompter::inform(QWidget* parent, const QString& title, const QSt
 }
 
 bool MessageBoxPrompter::askYesNo(QWidget* parent, const QString& title, const QString& text,
-                                  MessageIcon icon) {
+                                  MessageIcon icon, bool defaultNo) {
     QMessageBox box(ToQt(icon), title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -16,9 +16,10 @@ public:
     // A modal box with an OK button.
     virtual void inform(QWidget* parent, const QString& title, const QString& text,
                         MessageIcon icon) = 0;
-    // A modal box with the buttons Yes and No, Yes the default; true for Yes.
+    // A modal box with the buttons Yes and No, Yes the default unless
+    // `defaultNo`; true for Yes.
     virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text,
-                          MessageIcon icon) = 0;
+                          MessageIcon icon, bool defaultNo = false) = 0;
 };
 
 // The real thing: QMessageBox.
@@ -26,8 +27,8 @@ class MessageBoxPrompter final : public Prompter {
 public:
     void inform(QWidget* parent, const QString& title, const QString& text,
                 MessageIcon icon) override;
-    bool askYesNo(QWidget* parent, const QString& title, const QString& text,
-                  MessageIcon icon) override;
+    bool askYesNo(QWidget* parent, const QString& title, const QString& text, MessageIcon icon,
+                  bool defaultNo = false) override;
 };
 
 // The program's title, used as the title of its messages.

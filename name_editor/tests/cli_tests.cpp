@@ -14,6 +14,7 @@
 #include <random>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -46,7 +47,7 @@ protected:
         const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, stdin_.c_str(), O_RDONLY, 0);
         const auto direct = [&](int fd, Stdout where, const std::string& file) {
             if (where == Stdout::Closed)
                 posix_spawn_file_actions_addclose(&actions, fd);
@@ -65,8 +66,17 @@ protected:
         argv.push_back(nullptr);
         pid_t pid = 0;
         Result result;
+        // The program inherits a file size limit; ours goes back afterwards.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        if (fileSizeLimit_ > 0) {
+            rlimit lower = limit;
+            lower.rlim_cur = static_cast<rlim_t>(fileSizeLimit_);
+            EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+        }
         const int spawned =
             posix_spawn(&pid, g_cli.c_str(), &actions, nullptr, argv.data(), environ);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0) << g_cli;
         if (spawned != 0)
@@ -91,6 +101,8 @@ protected:
     }
 
     TempDir dir_;
+    std::string stdin_ = "/dev/null"; // what the program reads as standard input
+    std::int64_t fileSizeLimit_ = 0;  // RLIMIT_FSIZE for the program, 0 for none
 };
 
 TEST_F(CliTest, ListShowsTheNamesUnderTheirLabels) {
@@ -511,6 +523,214 @@ TEST_F(CliTest, YamlImportIsAllOrNothing) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("kestrow-cli: " + nowhere + ": "), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
+}
+
+// A project's character substitutions apply to import-yaml and export-yaml:
+// the project's own file beside the names file (said on standard error), or
+// the one given. Import then export gives the file back byte for byte.
+TEST_F(CliTest, YamlUsesTheProjectsCharacterSubstitutions) {
+    const std::string rom = MakeRom();
+    const std::filesystem::path project = dir_.path() / "project";
+    std::filesystem::create_directories(project / "Fonts");
+    const std::string substitutions = (project / "Fonts/character_substitutions.yml").string();
+    { std::ofstream(substitutions) << "'я': '[B0]'\n'ж': '[B1 B2]'\n"; }
+    const std::string names = (project / "dont_care_names.yml").string();
+    ASSERT_EQ(Run({"export-yaml", rom, "-o", names}).status, 0);
+    std::string text = Text(ReadAll(names));
+    text.replace(text.find("  Name 2: Ness"), 14, "  Name 2: Gяжя");
+    text.replace(text.find("  Name 3: ''"), 12, "  Name 3: ж.я");
+    { std::ofstream(names, std::ios::trunc) << text; }
+    // Without the project's file the letters stand for no byte.
+    const std::string elsewhere = dir_.File("names.yml");
+    { std::ofstream(elsewhere) << text; }
+    Result r = Run({"import-yaml", rom, elsewhere});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(elsewhere + ": line 3: "), std::string::npos) << r.err;
+
+    r = Run({"import-yaml", rom, names});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "kestrow-cli: character substitutions from " + substitutions + "\n");
+    const Bytes table = TableBytes(rom);
+    EXPECT_EQ(Slice(table, 6, 6), (Bytes{0x77, 0xB0, 0xB1, 0xB2, 0xB0, 0x00})) << "Gяжя";
+    EXPECT_EQ(Slice(table, 12, 6), (Bytes{0xB1, 0xB2, 0x5E, 0xB0, 0x00, 0x00})) << "ж.я";
+
+    // Exported again, the file is what it was.
+    const std::string expected = text;
+    r = Run({"export-yaml", rom, "-o", names});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Text(ReadAll(names)), expected);
+    r = Run({"export-yaml", "--substitutions", substitutions, rom});
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+
+    // A substitution that cannot be undone is refused with its file and line.
+    { std::ofstream(substitutions, std::ios::app) << "'я': '[B1]'\n"; }
+    const Bytes before = ReadAll(rom);
+    r = Run({"import-yaml", rom, names});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(substitutions + ": line 3: the character \"я\" is ambiguous"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(ReadAll(rom) == before);
+}
+
+// A write that meets a file size limit part-way is undone by every command
+// that writes, and reported.
+TEST_F(CliTest, AWriteCutShortLeavesTheRomAsItWas) {
+    const std::string rom = MakeRom();
+    const std::string yaml = dir_.File("names.yml");
+    const std::string json = dir_.File("names.json");
+    Names names;
+    names.fill("Zz.9");
+    { std::ofstream(json) << NamesToJson(false, names); }
+    Fields fields{};
+    for (Field& field : fields)
+        field = EncodeName("Qq");
+    { std::ofstream(yaml) << NamesToYaml(fields); }
+    const Bytes before = ReadAll(rom);
+    fileSizeLimit_ = kPlainTable + 6 * 10;
+    for (const auto& args : {std::vector<std::string>{"import", rom, json},
+                             std::vector<std::string>{"import-yaml", rom, yaml}}) {
+        SCOPED_TRACE(args[0]);
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(rom + ": File too large (nothing was changed)"), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(ReadAll(rom) == before);
+    }
+    // A single field past the limit.
+    const Result r = Run({"set", rom, "49", "Bone"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(ReadAll(rom) == before);
+}
+
+// -o FILE as a careful tool treats the file it is given.
+TEST_F(CliTest, ExportYamlOutputFiles) {
+    const std::string rom = MakeRom();
+    const std::string yaml = Run({"export-yaml", rom}).out;
+    ASSERT_FALSE(yaml.empty());
+
+    // A regular file is replaced and keeps its mode; a link is followed and
+    // stays a link.
+    const std::string kept = dir_.File("kept.yml");
+    { std::ofstream(kept) << "old"; }
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    const std::string link = dir_.File("link.yml");
+    std::filesystem::create_symlink("kept.yml", link);
+    Result r = Run({"export-yaml", rom, "-o", link});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Text(ReadAll(kept)), yaml);
+    struct stat st {};
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A file nobody may write is refused by its mode, also for root, and
+    // stays as it was.
+    ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+    { std::ofstream(dir_.File("other.yml")) << "x"; }
+    r = Run({"export-yaml", rom, "-o", kept});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kestrow-cli: " + kept + ": Permission denied\n");
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+    // /dev/stdout and a pipe are written in place.
+    r = Run({"export-yaml", rom, "-o", "/dev/stdout"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, yaml);
+    const std::string pipe = dir_.File("names.pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::string received = dir_.File("received");
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        const int in = ::open(pipe.c_str(), O_RDONLY);
+        const int out = ::open(received.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        char buffer[4096];
+        for (ssize_t n; in >= 0 && (n = ::read(in, buffer, sizeof buffer)) > 0;)
+            if (::write(out, buffer, static_cast<std::size_t>(n)) != n)
+                ::_exit(1);
+        ::_exit(0);
+    }
+    ASSERT_GT(reader, 0);
+    r = Run({"export-yaml", rom, "-o", pipe});
+    ::waitpid(reader, nullptr, 0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Text(ReadAll(received)), yaml);
+    struct stat fifo {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &fifo), 0);
+    EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
+
+    // Nothing is left beside a file that could not be written.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+}
+
+// Names that are not UTF-8 stay apart and are created as given; "-" is
+// standard input, so that one image's names can be piped into another.
+TEST_F(CliTest, PathsAreBytesAndDashIsStandardInput) {
+    const std::string rom = MakeRom("\xFF.sfc");
+    const std::string yaml = dir_.File("\xFE.sfc");
+    const std::string out = dir_.File("\xFD.yml");
+    Result r = Run({"export-yaml", rom, "-o", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Text(ReadAll(out)), Run({"export-yaml", rom}).out);
+
+    const std::string other = MakeRom("other.sfc");
+    Poke(other, kPlainTable, Bytes{0x7A, 0x95, 0x96, 0x96, 0, 0});
+    { std::ofstream(yaml) << Run({"export-yaml", other}).out; }
+    const Bytes yamlBefore = ReadAll(yaml);
+    r = Run({"import-yaml", rom, yaml});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TableBytes(rom), TableBytes(other));
+    EXPECT_TRUE(ReadAll(yaml) == yamlBefore);
+
+    const std::string third = MakeRom("third.sfc");
+    stdin_ = yaml;
+    r = Run({"import-yaml", third, "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TableBytes(third), TableBytes(other));
+    stdin_ = dir_.File("names.json");
+    { std::ofstream(stdin_) << "{\"names\": []}"; }
+    r = Run({"import", third, "-"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("standard input: not a names file"), std::string::npos) << r.err;
+}
+
+// A file without the game's title is read as before but written only with
+// --force; the refusal names the file and writes nothing.
+TEST_F(CliTest, FilesWithoutTheTitleAreWrittenOnlyWithForce) {
+    const std::string blank = dir_.File("blank.bin");
+    MakeImage(blank, kUnheaderedSize);
+    const std::string json = dir_.File("names.json");
+    Names names;
+    names.fill("Ness");
+    { std::ofstream(json) << NamesToJson(false, names); }
+    const std::string yaml = dir_.File("names.yml");
+    { std::ofstream(yaml) << NamesToYaml(Fields{}); }
+    EXPECT_EQ(Run({"list", blank}).status, 0);
+    for (const auto& args : {std::vector<std::string>{"set", blank, "1", "Ness"},
+                             std::vector<std::string>{"import", blank, json}}) {
+        SCOPED_TRACE(args[0]);
+        const Bytes unwritten = ReadAll(blank);
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(blank + ": does not look like an EarthBound ROM image"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(ReadAll(blank) == unwritten);
+        std::vector<std::string> forced = args;
+        forced.insert(forced.begin() + 1, "--force");
+        r = Run(forced);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadNameTable(blank).names[0], "Ness  ");
+    }
+    Poke(blank, kPlainTable, Bytes{0x71, 0, 0, 0, 0, 0});
+    const Bytes written = ReadAll(blank);
+    EXPECT_EQ(Run({"import-yaml", blank, yaml}).status, 2);
+    EXPECT_TRUE(ReadAll(blank) == written);
+    EXPECT_EQ(Run({"import-yaml", "--force", blank, yaml}).status, 0);
+    EXPECT_EQ(TableBytes(blank), Bytes(kTableLength, 0));
 }
 
 } // namespace

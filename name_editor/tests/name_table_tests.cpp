@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +49,6 @@ Names NamesOf(const Bytes& table) {
 
 class NameTableTest : public ::testing::Test {
 protected:
-    void TearDown() override { ASCIIControl::RomPath.clear(); }
     TempDir dir_;
 };
 
@@ -85,12 +85,9 @@ TEST_F(NameTableTest, EveryAccessUsesTheLayoutOfTheFile) {
 
         const NameTable table = ReadNameTable(path);
         EXPECT_EQ(table.layout.headered, c.headered);
+        EXPECT_EQ(table.layout.titled, c.titleAt >= 0);
         EXPECT_EQ(table.layout.tableOffset, tableAt);
         EXPECT_EQ(table.names, NamesOf(expected));
-
-        ASCIIControl::RomPath = path;
-        EXPECT_EQ(ASCIIControl::ReadField(FieldPosition(1), 5), table.names[0]);
-        EXPECT_EQ(ASCIIControl::ReadField(FieldPosition(49), 5), table.names[48]);
 
         // Writing every field changes exactly the table's 294 bytes.
         const Bytes before = ReadAll(path);
@@ -106,10 +103,11 @@ TEST_F(NameTableTest, EveryAccessUsesTheLayoutOfTheFile) {
         EXPECT_TRUE(after == before) << "bytes outside the table changed";
 
         // A single field lands at the same place.
-        ASCIIControl::WriteField(FieldPosition(2), 5, "Ness");
+        names[1] = "Ness";
+        WriteNameTable(path, names);
         const Bytes single = ReadAll(path);
         EXPECT_EQ(Slice(single, tableAt + 6, 6), (Bytes{0x7E, 0x95, 0xA3, 0xA3, 0x00, 0x00}));
-        EXPECT_EQ(ASCIIControl::ReadField(FieldPosition(2), 5), "Ness  ");
+        EXPECT_EQ(ReadNameTable(path).names[1], "Ness  ");
         EXPECT_EQ(single.size(), before.size());
     }
 }
@@ -118,8 +116,9 @@ TEST_F(NameTableTest, NessWrittenIntoFieldOneOfAHeaderedImage) {
     const std::string path = dir_.File("rom.smc");
     MakeImage(path, kHeaderedSize, kHeaderedTitle);
     const Bytes before = ReadAll(path);
-    ASCIIControl::RomPath = path;
-    ASCIIControl::WriteField(FieldPosition(1), 5, "Ness");
+    Names names = ReadNameTable(path).names;
+    names[0] = "Ness";
+    WriteNameTable(path, names);
     Bytes after = ReadAll(path);
     // Positions 1439440 to 1439445, 1-based.
     EXPECT_EQ(Slice(after, 1439440 - 1, 6), (Bytes{0x7E, 0x95, 0xA3, 0xA3, 0x00, 0x00}));
@@ -169,10 +168,12 @@ TEST_F(NameTableTest, UneditedFieldsSurviveARoundTripByteForByte) {
     WriteNameTable(path, loaded.names);
     EXPECT_TRUE(ReadAll(path) == original) << "a save without edits changed the file";
 
-    // The same through the single-field routines, as the window does it.
-    ASCIIControl::RomPath = path;
-    for (int k = 1; k <= kFieldCount; ++k)
-        ASCIIControl::WriteField(FieldPosition(k), 5, ASCIIControl::ReadField(FieldPosition(k), 5));
+    // The same one field at a time.
+    for (int k = 0; k < kFieldCount; ++k) {
+        Names one = ReadNameTable(path).names;
+        one[k] = loaded.names[k];
+        WriteNameTable(path, one);
+    }
     EXPECT_TRUE(ReadAll(path) == original);
 
     loaded.names[1] = "Edit";
@@ -185,7 +186,8 @@ TEST_F(NameTableTest, UneditedFieldsSurviveARoundTripByteForByte) {
 
     // An edit that only looks the same in the file is still an edit: the
     // field is rewritten and the uncoded byte goes.
-    ASCIIControl::WriteField(FieldPosition(1), 5, "AB");
+    loaded.names[0] = "AB";
+    WriteNameTable(path, loaded.names);
     EXPECT_EQ(Slice(ReadAll(path), kPlainTable, 6), (Bytes{0x71, 0x72, 0, 0, 0, 0}));
 }
 
@@ -250,6 +252,39 @@ TEST_F(NameTableTest, UpdateWritesOnlyChangedFieldsUnderALock) {
     EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(cut));
 }
 
+// A write that stops part-way (here at a file size limit that lies inside
+// the table, with SIGXFSZ left at its default action of ending the program)
+// is undone: the fields before the limit get their old bytes back and the
+// error is reported.
+TEST_F(NameTableTest, AWriteThatStopsPartWayLeavesTheFileAsItWas) {
+    const std::string path = dir_.File("rom.sfc");
+    MakeImage(path, kUnheaderedSize, kPlainTitle);
+    Poke(path, kPlainTable, DistinctTable('A'));
+    const Bytes before = ReadAll(path);
+    for (const std::int64_t limit : {kPlainTable + 6 * 10, kPlainTable + 6 * 10 + 3}) {
+        SCOPED_TRACE(limit - kPlainTable);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+                ::_exit(10);
+            Names names;
+            names.fill("Zz.9");
+            try {
+                WriteNameTable(path, names);
+            } catch (const RomError& e) {
+                ::_exit(e.reason() == "File too large (nothing was changed)" ? 0 : 11);
+            }
+            ::_exit(12);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(ReadAll(path) == before);
+    }
+}
+
 TEST_F(NameTableTest, ShortFilesAreRefusedAndLeftAlone) {
     const struct {
         const char* what;
@@ -266,7 +301,6 @@ TEST_F(NameTableTest, ShortFilesAreRefusedAndLeftAlone) {
         const std::string path = dir_.File("short.sfc");
         MakeImage(path, c.size, c.titleAt);
         const Bytes before = ReadAll(path);
-        ASCIIControl::RomPath = path;
         Names names;
         names.fill("Ness");
         auto expectRefused = [&](auto&& call) {
@@ -281,8 +315,6 @@ TEST_F(NameTableTest, ShortFilesAreRefusedAndLeftAlone) {
         };
         expectRefused([&] { ReadNameTable(path); });
         expectRefused([&] { WriteNameTable(path, names); });
-        expectRefused([&] { ASCIIControl::ReadField(FieldPosition(1), 5); });
-        expectRefused([&] { ASCIIControl::WriteField(FieldPosition(1), 5, "Ness"); });
         EXPECT_TRUE(ReadAll(path) == before) << "the file changed";
     }
 
@@ -319,7 +351,6 @@ TEST_F(NameTableTest, PathsThatAreNotARomFileAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("path \"" + c.path + "\"");
-        ASCIIControl::RomPath = c.path;
         Names names;
         names.fill("Ness");
         auto expectRefused = [&](auto&& call) {
@@ -334,8 +365,6 @@ TEST_F(NameTableTest, PathsThatAreNotARomFileAreRefused) {
         };
         expectRefused([&] { ReadNameTable(c.path); });
         expectRefused([&] { WriteNameTable(c.path, names); });
-        expectRefused([&] { ASCIIControl::ReadField(FieldPosition(1), 5); });
-        expectRefused([&] { ASCIIControl::WriteField(FieldPosition(1), 5, "Ness"); });
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -377,14 +406,6 @@ TEST_F(NameTableTest, ReadOnlyFileIsReadButNotWritten) {
         } catch (const RomError& e) {
             if (e.reason() != "Permission denied" || e.path() != path)
                 return 3;
-        }
-        ASCIIControl::RomPath = path;
-        try {
-            ASCIIControl::WriteField(FieldPosition(1), 5, "Ness");
-            return 4;
-        } catch (const RomError& e) {
-            if (e.reason() != "Permission denied")
-                return 5;
         }
         return 0;
     });

@@ -409,4 +409,147 @@ TEST(NamesYaml, TakesScalarsAsTheTextInTheFile) {
     }
 }
 
+// Where yaml-cpp (YAML 1.2) and a YAML 1.1 reader such as PyYAML, which
+// CoilSnake uses, would read a name differently, the name reads as YAML 1.1
+// documents it: line breaks in quoted text fold to a space, NEL is a line
+// break, "\N" and "\_" are U+0085 and U+00A0, control characters are not
+// allowed, and an explicit tag is refused rather than read past.
+TEST(NamesYaml, ReadsNamesAsAYaml11ReaderDoes) {
+    const struct {
+        const char* what;
+        std::string before; // put before the file
+        std::string name;   // group 1, Name 1 (line 10 of the file)
+        Field field;        // what it reads as, or
+        std::string error;  // the start of the refusal
+    } cases[] = {
+        {"line break in double quotes", "", "\"Ne\n    ss\"", T("Ne ss"), ""},
+        {"line break in single quotes", "", "'Ne\n    ss'", T("Ne ss"), ""},
+        {"CR LF in double quotes", "", "\"Ne\r\n    ss\"", T("Ne ss"), ""},
+        {"NEL in double quotes", "", "\"Ne\xC2\x85ss\"", T("Ne ss"), ""},
+        {"NEL in single quotes", "", "'Ne\xC2\x85  ss'", T("Ne ss"), ""},
+        {"escaped NEL and no-break space", "", "\"\\N\\_\"", Field{0xB5, 0xD0}, ""},
+        {"U+0001", "", "Ne\x01ss", {}, "line 10: the control character U+0001 is not allowed"},
+        {"DEL", "", "'Ne\x7Fss'", {}, "line 10: the control character U+007F"},
+        {"C1 control", "", "\"Ne\xC2\x9Bss\"", {}, "line 10: the control character U+009B"},
+        {"not UTF-8", "", "Ne\xFFss", {}, "line 10: the file is not valid UTF-8"},
+        {"!!binary", "", "!!binary aGk=", {}, "line 10: the explicit tag \"!!binary\""},
+        {"!!int", "", "!!int 5", {}, "line 10: the explicit tag \"!!int\""},
+        {"!!null", "", "!!null ''", {}, "line 10: the explicit tag \"!!null\""},
+        {"%TAG shorthand",
+         "%TAG !e! tag:yaml.org,2002:\n---\n",
+         "!e!int 5",
+         {},
+         "line 12: the explicit tag \"!!int\""},
+        {"!!str", "", "!!str 12", T("12"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = ValidLines();
+        lines[9] = "  Name 1: " + c.name;
+        std::string yaml = c.before;
+        for (const std::string& line : lines)
+            yaml += line + "\n";
+        try {
+            const Fields fields = ParseNamesYaml(yaml);
+            EXPECT_EQ(c.error, "") << "accepted";
+            EXPECT_EQ(fields[7], c.field);
+        } catch (const NamesYamlError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+            EXPECT_NE(c.error, "");
+        }
+    }
+
+    // A file with CR line ends (old Mac editors) reads like the same with LF,
+    // with the lines counted alike.
+    std::string lf, cr;
+    for (const std::string& line : ValidLines()) {
+        lf += line + "\n";
+        cr += line + "\r";
+    }
+    EXPECT_EQ(ParseNamesYaml(cr), ParseNamesYaml(lf));
+    try {
+        ParseNamesYaml(cr + "7: x\r");
+        ADD_FAILURE() << "accepted a group 7";
+    } catch (const NamesYamlError& e) {
+        EXPECT_EQ(e.line(), 57);
+    }
+}
+
+const char* const kSubstitutions = "# Cyrillic letters of the project's font\n"
+                                   "'я': '[B0]'\n"
+                                   "'ж': '[B1 B2]'\n"
+                                   "'ю': U\n"
+                                   "'э': '[C0]'\n"
+                                   "'ё': '[C0]'\n"
+                                   "'ш': 'щ'\n"
+                                   "'щ': '[C3]'\n";
+
+// A project's substitutions apply to every name read, one after the other in
+// file order as CoilSnake applies them, and writing the names uses a
+// substituted letter where it alone stands for bytes that would otherwise be
+// a bracketed code, so that the file reads back as the same bytes.
+TEST(NamesYaml, CharacterSubstitutionsWorkBothWays) {
+    const CharacterSubstitutions substitutions = CharacterSubstitutions::Parse(kSubstitutions);
+    EXPECT_EQ(substitutions.Apply("шяA"), "[C3][B0]A");
+
+    std::vector<std::string> lines = ValidLines();
+    lines[9] = "  Name 1: яжюA";
+    lines[10] = "  Name 2: эёшщ";
+    std::string yaml;
+    for (const std::string& line : lines)
+        yaml += line + "\n";
+    const Fields fields = ParseNamesYaml(yaml, substitutions);
+    EXPECT_EQ(fields[7], (Field{0xB0, 0xB1, 0xB2, 0x85, 0x71, 0x00}));
+    EXPECT_EQ(fields[8], (Field{0xC0, 0xC0, 0xC3, 0xC3, 0x00, 0x00}));
+    // Without them the letters stand for no byte.
+    EXPECT_THROW(ParseNamesYaml(yaml, {}), NamesYamlError);
+
+    // "я" and "ж" alone stand for their bytes; "ю" stands for a plain letter,
+    // and [C0] and [C3] each for two letters, so those stay as they read.
+    const std::string written = NamesToYaml(fields, substitutions);
+    EXPECT_NE(written.find("  Name 1: яжUA\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("  Name 2: '[C0][C0][C3][C3]'\n"), std::string::npos) << written;
+    EXPECT_EQ(ParseNamesYaml(written, substitutions), fields);
+
+    std::mt19937 random(5);
+    for (int k = 0; k < 50; ++k) {
+        Fields table = RandomTable(random);
+        table[k % 49] = Field{0xB1, 0xB2, 0xB0, 0x00, 0xB0, 0x00};
+        const std::string text = NamesToYaml(table, substitutions);
+        ASSERT_EQ(ParseNamesYaml(text, substitutions), table) << text;
+    }
+}
+
+TEST(NamesYaml, RefusesSubstitutionsThatCannotBeUndone) {
+    const struct {
+        std::string yaml, error;
+    } cases[] = {
+        {"'я': '[B0]'\n'ab': '[B1]'\n", "line 2: the key \"ab\" is not one character"},
+        {"'я': '[B0]'\n'я': '[B1]'\n", "line 2: the character \"я\" is ambiguous: it is given on "
+                                       "line 1 as well"},
+        {"'[': '[B0]'\n", "line 1: the character \"[\" is ambiguous: bracketed codes"},
+        {"'C': 'x'\n", "line 1: the character \"C\" is ambiguous"},
+        {"'я': '[B0 B1 B2 B3 B4 B5 B6]'\n", "line 1: the character \"я\" stands for 7 bytes"},
+        {"'я': 'é'\n", "line 1: the character \"я\" stands for \"é\": the character \"é\" stands "
+                       "for no byte"},
+        {"'я': '[B0'\n", "line 1: the character \"я\" stands for \"[B0\": \"[\" without"},
+        {"'я': ''\n", "line 1: the character \"я\" stands for no bytes"},
+        {"'я': 5\n", "line 1: the text for \"я\" \"5\" is not text to a YAML 1.1 reader"},
+        {"'я': [a]\n", "line 1: the text for \"я\" is a list"},
+        {"'я':\n", "line 1: the text for \"я\" is empty"},
+        {"'я': !!binary aGk=\n", "line 1: the explicit tag \"!!binary\""},
+        {"- я\n", "line 1: the file is not a mapping"},
+    };
+    for (const auto& c : cases) {
+        try {
+            CharacterSubstitutions::Parse(c.yaml);
+            ADD_FAILURE() << "accepted: " << c.yaml;
+        } catch (const NamesYamlError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+        }
+    }
+    // CoilSnake's own file, comments only, holds none.
+    EXPECT_TRUE(CharacterSubstitutions::Parse("# List all text characters\n").empty());
+}
+
 } // namespace

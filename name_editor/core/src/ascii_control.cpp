@@ -1,7 +1,6 @@
 #include "kestrow/ascii_control.h"
 
-#include "rom_file.h"
-#include "utf8.h"
+#include "char_length.h"
 
 #include <algorithm>
 #include <vector>
@@ -94,47 +93,6 @@ std::optional<char> DecodeByte(std::uint8_t byte) {
     if (byte != 0x00 && kDecode[byte] == 0)
         return std::nullopt;
     return kDecode[byte];
-}
-
-namespace {
-
-// 0-based offset of a field given by its headered 1-based position, in the
-// layout of this particular file: the same distance from the table's start.
-std::int64_t FieldOffset(const detail::RomFile& file, std::int32_t position) {
-    return file.layout().tableOffset + (std::int64_t{position} - kFirstPosition);
-}
-
-std::size_t FieldLength(std::int16_t lastIndex) {
-    return lastIndex < 0 ? 0 : static_cast<std::size_t>(lastIndex) + 1;
-}
-
-} // namespace
-
-std::string ReadField(std::int32_t position, std::int16_t lastIndex) {
-    detail::RomFile file(RomPath, detail::RomFile::Mode::Read);
-    file.RequireTable();
-    const std::int64_t offset = FieldOffset(file, position);
-    std::vector<std::uint8_t> bytes(FieldLength(lastIndex));
-    file.RequireRange(offset, static_cast<std::int64_t>(bytes.size()));
-    file.ReadAt(offset, bytes.data(), bytes.size());
-    file.Close();
-    return DecodeBytes(bytes.data(), bytes.size());
-}
-
-void WriteField(std::int32_t position, std::int16_t lastIndex, std::string_view text) {
-    detail::RomFile file(RomPath, detail::RomFile::Mode::ReadWrite);
-    file.RequireTable();
-    const std::int64_t offset = FieldOffset(file, position);
-    std::vector<std::uint8_t> current(FieldLength(lastIndex));
-    file.RequireRange(offset, static_cast<std::int64_t>(current.size()));
-    file.ReadAt(offset, current.data(), current.size());
-    // A text that the field already reads as is left alone, so bytes outside
-    // the character code survive a load followed by a save.
-    if (DecodeBytes(current.data(), current.size()) != text) {
-        const std::vector<std::uint8_t> bytes = EncodeText(text, current.size(), nullptr, nullptr);
-        file.WriteAt(offset, bytes.data(), bytes.size());
-    }
-    file.Close();
 }
 
 } // namespace ASCIIControl

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace kestrow {
 
@@ -53,10 +54,20 @@ void UpdateNameTable(const std::string& path, const std::function<Fields(const N
     file.RequireTable();
     const NameTable current = TableOf(file);
     const Fields wanted = plan(current);
-    for (int k = 0; k < kFieldCount; ++k) {
-        if (wanted[k] == current.fields[k])
-            continue;
-        file.WriteAt(current.layout.tableOffset + k * kFieldLength, wanted[k].data(), kFieldLength);
+    int first = 0, last = kFieldCount - 1;
+    while (first < kFieldCount && wanted[first] == current.fields[first])
+        ++first;
+    while (last >= first && wanted[last] == current.fields[last])
+        --last;
+    if (first <= last) {
+        // One stretch, so that a failed write can be undone as a whole.
+        std::vector<std::uint8_t> before, after;
+        for (int k = first; k <= last; ++k) {
+            before.insert(before.end(), current.fields[k].begin(), current.fields[k].end());
+            after.insert(after.end(), wanted[k].begin(), wanted[k].end());
+        }
+        file.ReplaceAt(current.layout.tableOffset + first * kFieldLength, after.data(),
+                       before.data(), after.size());
     }
     file.Close();
 }

@@ -1,6 +1,8 @@
 #include "kestrow/names_yaml.h"
 
-#include "utf8.h"
+#include "char_length.h"
+#include "coilsnake_text.h"
+#include "yaml_source.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -17,28 +19,36 @@ constexpr int kGroups = static_cast<int>(kGroupLabels.size());
 constexpr int kNamesPerGroup = kFieldCount / kGroups;
 static_assert(kGroups * kNamesPerGroup == kFieldCount);
 constexpr std::size_t kNameBytes = kFieldLength;
-// CoilSnake's text: a character c stands for the byte ord(c) + kTextOffset.
-constexpr int kTextOffset = 0x30;
+using detail::Fail;
+using detail::kTextOffset;
 
 std::string NameKey(int n) {
     return "Name " + std::to_string(n + 1);
 }
 
 // The name of one field: each byte as its character when that is printable
-// ASCII other than "[", otherwise as a bracketed code; trailing 0x00 dropped.
-std::string FieldText(const Field& field) {
+// ASCII other than "[" and not replaced on reading, otherwise as the
+// substituted character that alone stands for it and the bytes after it, or
+// as a bracketed code; trailing 0x00 dropped.
+std::string FieldText(const Field& field, const CharacterSubstitutions& substitutions) {
     std::size_t length = kNameBytes;
     while (length > 0 && field[length - 1] == 0)
         --length;
     std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length;) {
         const int c = field[i] - kTextOffset;
-        if (c >= 0x20 && c <= 0x7E && c != '[') {
-            text.push_back(static_cast<char>(c));
+        const char ascii = static_cast<char>(c);
+        if (c >= 0x20 && c <= 0x7E && c != '[' && !substitutions.Replaces({&ascii, 1})) {
+            text.push_back(ascii);
+            ++i;
+        } else if (const auto letter = substitutions.CharacterFor(&field[i], kNameBytes - i)) {
+            text += letter->first;
+            i += letter->second;
         } else {
             char code[5];
             std::snprintf(code, sizeof code, "[%02X]", field[i]);
             text += code;
+            ++i;
         }
     }
     return text;
@@ -69,100 +79,26 @@ bool NeedsQuotes(std::string_view text) {
     return kWords.contains(lower);
 }
 
-int LineOf(const YAML::Mark& mark) {
-    return mark.is_null() ? 1 : mark.line + 1;
-}
-
-[[noreturn]] void Fail(const YAML::Node& node, const std::string& reason) {
-    throw NamesYamlError(LineOf(node.Mark()), reason);
-}
-
 std::string Quoted(std::string_view text) {
     std::string quoted(1, '"');
     quoted.append(text).push_back('"');
     return quoted;
 }
 
-// yaml-cpp 0.7 takes a quoted scalar that is still open at the end of a
-// text ending in a line break as running to the end, where a YAML reader must
-// refuse it. Whether the quote that `mark` points at in `source` is closed;
-// true where the mark cannot be placed in the bytes of a UTF-8 text.
-bool QuoteIsClosed(std::string_view source, const YAML::Mark& mark) {
-    if (mark.is_null() || source.find('\0') != std::string_view::npos)
-        return true; // UTF-16 or UTF-32, whose marks count characters
-    // The mark does not count a byte order mark.
-    const std::size_t bom = source.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    const std::size_t at = bom + static_cast<std::size_t>(mark.pos);
-    if (at >= source.size() || (source[at] != '\'' && source[at] != '"'))
-        return true;
-    const char quote = source[at];
-    for (std::size_t i = at + 1; i < source.size(); ++i) {
-        if (quote == '"' && source[i] == '\\') {
-            ++i; // the escaped character
-        } else if (source[i] == quote) {
-            if (quote == '\'' && i + 1 < source.size() && source[i + 1] == '\'') {
-                ++i; // '' stands for one quote
-            } else {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// One name in CoilSnake's text encoding, as the bytes it stands for. `where`
-// names the field in messages ("group 3, Name 2").
-Field EncodeName(const YAML::Node& value, const std::string& where) {
-    const std::string& text = value.Scalar();
+// One name in CoilSnake's text, put through the project's substitutions, as
+// the bytes it stands for. `where` names the field in messages ("group 3,
+// Name 2").
+Field EncodeCoilSnakeName(const YAML::Node& value, const std::string& where,
+                          const CharacterSubstitutions& substitutions) {
+    const std::string text = detail::ScalarText(value);
     std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '[') {
-            const std::size_t close = text.find(']', i);
-            if (close == std::string::npos)
-                Fail(value, where + ", " + Quoted(text) + ": \"[\" without a closing \"]\"");
-            // Like CoilSnake, one pair of brackets may hold several bytes
-            // separated by white space, and "[]" stands for none.
-            const std::string_view inside = std::string_view(text).substr(i + 1, close - i - 1);
-            std::size_t at = 0;
-            while (at < inside.size()) {
-                const std::size_t start = inside.find_first_not_of(" \t\r\n\f\v", at);
-                if (start == std::string_view::npos)
-                    break;
-                std::size_t end = inside.find_first_of(" \t\r\n\f\v", start);
-                if (end == std::string_view::npos)
-                    end = inside.size();
-                const std::string_view code = inside.substr(start, end - start);
-                if (code.size() != 2 || !IsHexDigit(code[0]) || !IsHexDigit(code[1]))
-                    Fail(value, where + ", " + Quoted(text) + ": bad bracketed code \"" +
-                                    std::string(code) +
-                                    "\" (a byte is two hexadecimal digits, such as [C2])");
-                bytes.push_back(
-                    static_cast<std::uint8_t>(std::stoi(std::string(code), nullptr, 16)));
-                at = end;
-            }
-            i = close + 1;
-            continue;
-        }
-        const std::size_t length = detail::CharLength(text, i);
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (length == 1 && lead >= 0x80)
-            Fail(value, where + ": the text is not valid UTF-8");
-        char32_t c = length == 1   ? lead
-                     : length == 2 ? lead & 0x1F
-                     : length == 3 ? lead & 0x0F
-                                   : lead & 0x07;
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        if (c + kTextOffset > 0xFF)
-            Fail(value, where + ", " + Quoted(text) + ": the character \"" +
-                            text.substr(i, length) +
-                            "\" stands for no byte (write other bytes as bracketed codes)");
-        bytes.push_back(static_cast<std::uint8_t>(c + kTextOffset));
-        i += length;
+    try {
+        bytes = detail::EncodeCoilSnakeText(substitutions.Apply(text));
+    } catch (const detail::CoilSnakeTextError& e) {
+        const std::string reason = e.what();
+        if (reason.find("UTF-8") != std::string::npos)
+            Fail(value, where + ": " + reason);
+        Fail(value, where + ", " + Quoted(text) + ": " + reason);
     }
     if (bytes.size() > kNameBytes)
         Fail(value, where + ", " + Quoted(text) + ", is " + std::to_string(bytes.size()) +
@@ -185,7 +121,7 @@ void CheckUniqueKeys(const YAML::Node& map, const std::string& what) {
 }
 
 void ReadGroup(std::string_view source, const YAML::Node& key, const YAML::Node& group, int g,
-               Fields& fields) {
+               const CharacterSubstitutions& substitutions, Fields& fields) {
     const std::string what = "group " + std::to_string(g);
     if (!group.IsMap())
         Fail(group.IsNull() ? key : group, what + " is not a mapping of \"Name 1\" to \"Name 7\"");
@@ -207,9 +143,9 @@ void ReadGroup(std::string_view source, const YAML::Node& key, const YAML::Node&
         if (!value.IsScalar())
             Fail(value.IsDefined() ? value : pair.first,
                  where + " is a " + (value.IsMap() ? "mapping" : "list") + ", not a text");
-        if (!QuoteIsClosed(source, value.Mark()))
+        if (!detail::QuoteIsClosed(source, value.Mark()))
             Fail(value, where + ": the quoted text has no closing quote");
-        fields[g * kNamesPerGroup + n] = EncodeName(value, where);
+        fields[g * kNamesPerGroup + n] = EncodeCoilSnakeName(value, where, substitutions);
     }
     for (int n = 0; n < kNamesPerGroup; ++n)
         if (!present[n])
@@ -218,16 +154,18 @@ void ReadGroup(std::string_view source, const YAML::Node& key, const YAML::Node&
 
 } // namespace
 
-NamesYamlError::NamesYamlError(int line, const std::string& reason)
-    : std::runtime_error("line " + std::to_string(line) + ": " + reason), line_(line) {}
+NamesYamlError::NamesYamlError(std::string path, int line, const std::string& reason)
+    : std::runtime_error((path.empty() ? "" : path + ": ") + "line " + std::to_string(line) + ": " +
+                         reason),
+      path_(std::move(path)), line_(line), reason_(reason) {}
 
-std::string NamesToYaml(const Fields& fields) {
+std::string NamesToYaml(const Fields& fields, const CharacterSubstitutions& substitutions) {
     YAML::Emitter out;
     out << YAML::BeginMap;
     for (int g = 0; g < kGroups; ++g) {
         out << YAML::Key << g << YAML::Value << YAML::BeginMap;
         for (int n = 0; n < kNamesPerGroup; ++n) {
-            const std::string text = FieldText(fields[g * kNamesPerGroup + n]);
+            const std::string text = FieldText(fields[g * kNamesPerGroup + n], substitutions);
             out << YAML::Key << NameKey(n) << YAML::Value;
             if (NeedsQuotes(text))
                 out << YAML::SingleQuoted;
@@ -239,13 +177,9 @@ std::string NamesToYaml(const Fields& fields) {
     return std::string(out.c_str()) + "\n";
 }
 
-Fields ParseNamesYaml(std::string_view yaml) {
-    std::vector<YAML::Node> documents;
-    try {
-        documents = YAML::LoadAll(std::string(yaml));
-    } catch (const YAML::Exception& e) {
-        throw NamesYamlError(LineOf(e.mark), "not readable as YAML: " + e.msg);
-    }
+Fields ParseNamesYaml(std::string_view yaml, const CharacterSubstitutions& substitutions) {
+    const std::string source = detail::Yaml11Source(yaml);
+    const std::vector<YAML::Node> documents = detail::LoadYaml11(source);
     if (documents.empty())
         throw NamesYamlError(1, "the file is empty; groups 0 to 6 are needed");
     if (documents.size() > 1)
@@ -266,7 +200,7 @@ Fields ParseNamesYaml(std::string_view yaml) {
             Fail(key, "unexpected key \"" + k + "\" (the groups are the numbers 0 to 6)");
         const int g = k[0] - '0';
         present[g] = true;
-        ReadGroup(yaml, key, pair.second, g, fields);
+        ReadGroup(source, key, pair.second, g, substitutions, fields);
     }
     for (int g = 0; g < kGroups; ++g)
         if (!present[g])

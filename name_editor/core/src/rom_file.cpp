@@ -1,6 +1,7 @@
 #include "rom_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,9 +41,28 @@ RomLayout DecideLayout(std::int64_t size, std::string_view titleAt0xFFC0,
     }
     RomLayout layout;
     layout.headered = headered;
+    layout.titled = titleAt0xFFC0 == kTitle || titleAt0x101C0 == kTitle;
     layout.tableOffset = kFirstPosition - 1 - (headered ? 0 : kCopierHeaderLength);
     return layout;
 }
+
+// While it lives, SIGXFSZ is ignored: a write that meets a file size limit
+// then fails with EFBIG and is undone, where the signal's default action
+// would end the program with the table half written.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previous_);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
 
 } // namespace
 
@@ -146,24 +166,43 @@ void RomFile::ReadAt(std::int64_t offset, std::uint8_t* data, std::size_t count)
     }
 }
 
-void RomFile::WriteAt(std::int64_t offset, const std::uint8_t* data, std::size_t count) {
+std::size_t RomFile::WriteSome(std::int64_t offset, const std::uint8_t* data, std::size_t count,
+                               int& error) {
+    std::size_t done = 0;
+    error = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, data + done, count - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void RomFile::ReplaceAt(std::int64_t offset, const std::uint8_t* data, const std::uint8_t* previous,
+                        std::size_t count) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         Fail(errno);
     if (st.st_size < offset + static_cast<std::int64_t>(count))
         throw RomError(path_, "file too short to hold the name table");
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(fd_, data + done, count - done, offset + done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        if (n == 0)
-            Fail(EIO);
-        done += static_cast<std::size_t>(n);
-    }
+    const FileSizeSignalIgnored ignored;
+    int error = 0;
+    const std::size_t written = WriteSome(offset, data, count, error);
+    if (written == count)
+        return;
+    // The bytes that did reach the file lie below the point where writing
+    // stopped, so writing them back meets no limit that the first write met.
+    int restoreError = 0;
+    if (WriteSome(offset, previous, written, restoreError) != written)
+        throw RomError(path_, SystemText(error) + "; the " + std::to_string(written) +
+                                  " bytes written could not be put back either (" +
+                                  SystemText(restoreError) + ")");
+    throw RomError(path_, SystemText(error) + " (nothing was changed)");
 }
 
 void RomFile::Close() {

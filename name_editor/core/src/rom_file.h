@@ -31,15 +31,23 @@ public:
     void RequireRange(std::int64_t offset, std::int64_t count) const;
 
     void ReadAt(std::int64_t offset, std::uint8_t* data, std::size_t count) const;
-    // Checks the file's size again on the descriptor first, so that a file
-    // truncated since the open is refused rather than grown.
-    void WriteAt(std::int64_t offset, const std::uint8_t* data, std::size_t count);
+    // Writes `data` over the `count` bytes from `offset`, which hold
+    // `previous`. Checks the file's size again on the descriptor first, so
+    // that a file truncated since the open is refused rather than grown. When
+    // a write fails or stops short, whatever was written is put back from
+    // `previous` before the error is thrown.
+    void ReplaceAt(std::int64_t offset, const std::uint8_t* data, const std::uint8_t* previous,
+                   std::size_t count);
 
     // Closes the file and reports a failed close (a write may only fail there).
     void Close();
 
 private:
     [[noreturn]] void Fail(int error) const;
+    // Writes from `data` until all `count` bytes are written or a write fails;
+    // gives the number written and, on failure, the errno in `error`.
+    std::size_t WriteSome(std::int64_t offset, const std::uint8_t* data, std::size_t count,
+                          int& error);
 
     std::string path_;
     int fd_ = -1;

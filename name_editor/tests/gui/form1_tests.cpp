@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -444,6 +445,50 @@ private slots:
         QVERIFY(kestrow::ASCIIControl::RomPath.empty());
         QCOMPARE(e.ends, 0);
         QCOMPARE(e.box(1)->text(), QStringLiteral("Ness"));
+    }
+
+    // A file without the game's title is written only after a Yes to one
+    // question, whose default is No; No writes nothing and keeps every box.
+    void untitledFileIsWrittenOnlyAfterAsking() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("other.bin"));
+        QVERIFY(MakeImage(file, false));
+        QVERIFY(PutField(file, false, 1, QByteArray::fromHex("7e95a3a30000"))); // "Ness"
+        {
+            QFile title(file);
+            QVERIFY(title.open(QIODevice::ReadWrite));
+            QVERIFY(title.seek(0xFFC0));
+            QCOMPARE(title.write(QByteArray(11, '\0')), qint64(11));
+        }
+        const QByteArray original = FileBytes(file);
+        Editor e;
+        e.pick = file;
+        e.showActive();
+        e.child<QAction>(QStringLiteral("Romy"))->trigger();
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Ness  ")); // reading is as before
+        QVERIFY(e.prompter.boxes.isEmpty());
+
+        e.box(1)->setText(QStringLiteral("Lucas"));
+        e.prompter.answers = {false};
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QCOMPARE(e.prompter.boxes.size(), 1);
+        const Box asked = e.prompter.boxes.first();
+        QVERIFY(asked.question);
+        QVERIFY(asked.defaultNo);
+        QVERIFY(asked.text.contains(QStringLiteral("does not look like an EarthBound ROM image")));
+        QVERIFY(asked.text.contains(file));
+        QCOMPARE(FileBytes(file), original);
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Lucas"));
+
+        // Yes writes; the same file is not asked about again.
+        e.prompter.answers = {true};
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QCOMPARE(FieldBytes(file, false, 1), QByteArray::fromHex("7ca59391a300"));
+        e.box(2)->setText(QStringLiteral("Paula"));
+        e.child<QAction>(QStringLiteral("Savor"))->trigger();
+        QCOMPARE(FieldBytes(file, false, 2), QByteArray::fromHex("8091a59c9100"));
+        QCOMPARE(e.prompter.boxes.size(), 2);
+        QVERIFY(!e.prompter.unansweredQuestion);
     }
 };
 

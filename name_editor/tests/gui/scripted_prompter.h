@@ -14,7 +14,8 @@ struct Box {
     QString title;
     QString text;
     MessageIcon icon = MessageIcon::None;
-    bool question = false; // Yes/No rather than OK
+    bool question = false;  // Yes/No rather than OK
+    bool defaultNo = false; // a question whose default button is No
 };
 
 // Records every box and answers questions from a queue. A question with no
@@ -30,8 +31,9 @@ public:
     void inform(QWidget*, const QString& title, const QString& text, MessageIcon icon) override {
         record({title, text, icon, false});
     }
-    bool askYesNo(QWidget*, const QString& title, const QString& text, MessageIcon icon) override {
-        record({title, text, icon, true});
+    bool askYesNo(QWidget*, const QString& title, const QString& text, MessageIcon icon,
+                  bool defaultNo = false) override {
+        record({title, text, icon, true, defaultNo});
         if (answers.isEmpty()) {
             unansweredQuestion = true;
             return false;

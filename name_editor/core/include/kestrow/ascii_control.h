@@ -30,13 +30,6 @@ std::optional<char> DecodeByte(std::uint8_t byte);
 // The path of the chosen ROM image. Empty at start; only the picker sets it.
 extern std::string RomPath;
 
-// One field access on the file named by RomPath. `position` is the 1-based
-// position of the field's first byte in the headered layout (FieldPosition);
-// the file's layout is decided at every call. `lastIndex` is the index of the
-// field's last byte (5 for the name fields). Both throw RomError.
-std::string ReadField(std::int32_t position, std::int16_t lastIndex);
-void WriteField(std::int32_t position, std::int16_t lastIndex, std::string_view text);
-
 } // namespace ASCIIControl
 
 } // namespace kestrow

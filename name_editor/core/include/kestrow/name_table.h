@@ -50,6 +50,10 @@ struct RomLayout {
     bool headered = true;
     // 0-based offset of field 1's first byte.
     std::int64_t tableOffset = kFirstPosition - 1;
+    // Whether the game's internal title stands where one of the two layouts
+    // puts it. A file without it may be anything that merely is long enough,
+    // so the programs write to it only when the user asks for that.
+    bool titled = true;
 };
 
 using Field = std::array<std::uint8_t, kFieldLength>; // one field's bytes
@@ -82,11 +86,14 @@ NameTable ReadNameTable(const std::string& path);
 
 // Opens the file once for reading and writing (never creating or growing it)
 // and holds an exclusive flock on it until the end. Reads the table, asks
-// `plan` for the bytes every field should hold, and writes only the fields
-// whose bytes differ, each on its own, after checking the file's size again
-// on the open descriptor. Any field nobody changed is never written, and a
-// file truncated meanwhile is refused instead of grown. `plan` may throw to
-// refuse; nothing is written then. Throws RomError.
+// `plan` for the bytes every field should hold, and writes the stretch from
+// the first to the last field whose bytes differ in one write, after checking
+// the file's size again on the open descriptor; fields outside that stretch
+// are never written, and a file truncated meanwhile is refused instead of
+// grown. When the write fails or stops short (a full disk, a quota, a file
+// size limit), the bytes that were there before are put back before the
+// error is reported, so that the table is never left half written. `plan` may
+// throw to refuse; nothing is written then. Throws RomError.
 void UpdateNameTable(const std::string& path, const std::function<Fields(const NameTable&)>& plan);
 
 // The bytes that writing `names` over `current` gives: a field whose current

@@ -19,6 +19,7 @@
 // bracketed pair of hexadecimal digits such as "[C2]" for one byte. A field
 // holds at most 6 bytes; trailing 0x00 bytes are padding and are not written.
 
+#include "kestrow/character_substitutions.h"
 #include "kestrow/name_table.h"
 
 #include <stdexcept>
@@ -27,15 +28,21 @@
 
 namespace kestrow {
 
-// A text that is not such a file. what() starts with the 1-based line it
-// concerns: "line 7: ...".
+// A YAML file of a project (the names, the character substitutions) that
+// cannot be read. what() starts with the file when it is known and always
+// with the 1-based line the fault lies on: "names.yml: line 7: ...".
 class NamesYamlError : public std::runtime_error {
 public:
-    NamesYamlError(int line, const std::string& reason);
+    NamesYamlError(int line, const std::string& reason) : NamesYamlError({}, line, reason) {}
+    NamesYamlError(std::string path, int line, const std::string& reason);
+    const std::string& path() const { return path_; }
     int line() const { return line_; }
+    const std::string& reason() const { return reason_; }
 
 private:
+    std::string path_;
     int line_;
+    std::string reason_;
 };
 
 // The 49 fields, 6 bytes each, in table order, as the whole file. Every
@@ -43,15 +50,20 @@ private:
 // "[") once 0x30 is taken off is written as a bracketed code, and a 0x00 with
 // non-zero bytes after it as "[00]". Names that YAML 1.1 would read as
 // anything but text (Yes, Off, Null, ~, numbers, a leading indicator
-// character or space, a trailing space, ...) are quoted.
-std::string NamesToYaml(const Fields& fields);
+// character or space, a trailing space, ...) are quoted. With
+// `substitutions`, bytes that would be a bracketed code are written as the
+// character that alone stands for them, where there is one, and a character
+// that is replaced on reading is never written as itself.
+std::string NamesToYaml(const Fields& fields, const CharacterSubstitutions& substitutions = {});
 
 // Reads the whole file and checks all of it before giving anything back:
 // exactly the groups 0 to 6, each with exactly "Name 1" to "Name 7" and no key
 // twice, every value a text of at most 6 bytes with valid bracketed codes.
 // A plain scalar is taken as the text that stands in the file, so `Yes` is
 // the three letters and `010` the three digits. Each name is padded with 0x00
-// to 6 bytes. Throws NamesYamlError.
-Fields ParseNamesYaml(std::string_view yaml);
+// to 6 bytes. The file is read as a YAML 1.1 reader (CoilSnake's) reads it;
+// see yaml_source.h. Each name's text goes through `substitutions` first.
+// Throws NamesYamlError.
+Fields ParseNamesYaml(std::string_view yaml, const CharacterSubstitutions& substitutions = {});
 
 } // namespace kestrow
