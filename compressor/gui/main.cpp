@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "main_window.h"
 #include "messages.h"
 #include "sound_player.h"
 
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     // The services that the windows use, made here and handed to them.
     zumbrel::gui::BoxMessages messages;
     zumbrel::gui::SoundPlayer player;
-    zumbrel::gui::Form1 window(messages, player);
+    zumbrel::gui::MainWindow window(messages, player);
     window.show();
     return QApplication::exec();
 }
