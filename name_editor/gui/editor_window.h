@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <string>
 
 class QAction;
 class QCloseEvent;
@@ -18,32 +19,45 @@ class ProgramEnd;
 class Prompter;
 class RomPicker;
 
-// The name editor's window: 49 six-character boxes for the "Don't Care" names,
-// Load ROM, Save ROM / Apply Changes and Exit. The first Favorite Thing box,
-// Text43, also answers a few hidden keywords.
+// The name editor's window (Form1): 49 six-character boxes for the "Don't
+// Care" names, Load ROM, Save ROM / Apply Changes and Exit. The first Favorite
+// Thing box (Text43) also answers a few hidden keywords.
 //
 // Sizes are designed in twips (15 twips a pixel). The designed client area,
 // 509 x 246 pixels, is the area under the menu bar: the menu bar is added
 // above it and the window's fixed height is the client height plus the menu
 // bar's height.
-class Form1 : public QMainWindow {
+class EditorWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    static constexpr int kNameBoxCount = 49;
+    static constexpr int kGroupLabelCount = 7;
+
     // The prompter shows every message, the picker lets the user choose the
     // file for Load ROM, and `end` ends the program (Exit, the close box, a
     // keyword). All three must outlive the window.
-    Form1(Prompter& prompter, RomPicker& picker, ProgramEnd& end, QWidget* parent = nullptr);
+    EditorWindow(Prompter& prompter, RomPicker& picker, ProgramEnd& end, QWidget* parent = nullptr);
 
-    // Box k, k = 1 to 49.
-    QLineEdit* textBox(int k) const { return texts_.at(k - 1); }
+    // Name box k (Text1 to Text49), k = 1 to 49.
+    QLineEdit* nameBox(int k) const { return nameBoxes_.at(k - 1); }
+    // The first Favorite Thing box (Text43), which answers the keywords.
+    QLineEdit* favoriteThingBox() const { return nameBox(43); }
 
-    void Romy_Click();
-    void Savor_Click();
-    void Exito_Click();
-    void Command1_Click();
-    void Command2_Click();
-    void Text43_Change();
+    // The ROM file that Load ROM read last and that Apply Changes and Save
+    // ROM write: empty until the picker confirms a file; only the picker
+    // changes it and nothing clears it.
+    const std::string& romPath() const { return romPath_; }
+
+    // Loads the names from `path` as if the picker had just confirmed it.
+    void loadRom(const std::string& path);
+
+    void loadRomClicked();    // Romy
+    void saveRomClicked();    // Savor
+    void exitActionClicked(); // Exito
+    void exitClicked();       // Command1
+    void applyClicked();      // Command2
+    void favoriteThingChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -51,6 +65,7 @@ protected:
 private:
     void createWidgets();
     void connectWidgets();
+    void loadNames();
     void writeNames();
     void endProgram();
     void hiddenBazz();
@@ -59,24 +74,19 @@ private:
     RomPicker& picker_;
     ProgramEnd& end_;
     bool ended_ = false;
-    std::array<QLineEdit*, 49> texts_{};
+    std::string romPath_;
 
+    // The controls, each with its documented name as its objectName().
     QWidget* client_{};
-    QGroupBox* Frame1{};
-    QLabel *Label1{}, *Label2{}, *Label3{}, *Label4{}, *Label5{}, *Label6{}, *Label7{};
-    QLineEdit *Text1{}, *Text2{}, *Text3{}, *Text4{}, *Text5{}, *Text6{}, *Text7{};
-    QLineEdit *Text8{}, *Text9{}, *Text10{}, *Text11{}, *Text12{}, *Text13{}, *Text14{};
-    QLineEdit *Text15{}, *Text16{}, *Text17{}, *Text18{}, *Text19{}, *Text20{}, *Text21{};
-    QLineEdit *Text22{}, *Text23{}, *Text24{}, *Text25{}, *Text26{}, *Text27{}, *Text28{};
-    QLineEdit *Text29{}, *Text30{}, *Text31{}, *Text32{}, *Text33{}, *Text34{}, *Text35{};
-    QLineEdit *Text36{}, *Text37{}, *Text38{}, *Text39{}, *Text40{}, *Text41{}, *Text42{};
-    QLineEdit *Text43{}, *Text44{}, *Text45{}, *Text46{}, *Text47{}, *Text48{}, *Text49{};
-    QPushButton* Command1{};
-    QPushButton* Command2{};
-    QMenu* fFile{};
-    QAction* Romy{};
-    QAction* Savor{};
-    QAction* Exito{};
+    QGroupBox* dontCareFrame{};                           // Frame1
+    std::array<QLabel*, kGroupLabelCount> groupLabels_{}; // Label1 to Label7
+    std::array<QLineEdit*, kNameBoxCount> nameBoxes_{};   // Text1 to Text49
+    QPushButton* exitButton{};                            // Command1
+    QPushButton* applyButton{};                           // Command2
+    QMenu* fileMenu{};                                    // fFile
+    QAction* loadRomAction{};                             // Romy
+    QAction* saveRomAction{};                             // Savor
+    QAction* exitAction{};                                // Exito
 };
 
 } // namespace kestrow::gui

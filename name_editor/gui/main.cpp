@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "editor_window.h"
 #include "program_end.h"
 #include "prompter.h"
 #include "rom_picker.h"
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     kestrow::gui::MessageBoxPrompter prompter;
     kestrow::gui::DialogRomPicker picker(prompter);
     kestrow::gui::ApplicationExit exit;
-    kestrow::gui::Form1 window(prompter, picker, exit);
+    kestrow::gui::EditorWindow window(prompter, picker, exit);
     window.show();
     return app.exec();
 }

@@ -1,13 +1,11 @@
 // Widget tests of the editor window: layout, keyboard, Load/Apply/Save on
 // generated images and the failure paths.
 #include "editor_fixture.h"
-#include "form1.h"
-#include "form2.h"
+#include "editor_window.h"
 #include "rom_picker.h"
+#include "rom_picker_dialog.h"
 #include "scripted_prompter.h"
 #include "test_images.h"
-
-#include <kestrow/ascii_control.h>
 
 #include <QAction>
 #include <QApplication>
@@ -37,12 +35,10 @@ QRect Px(int left, int top, int width, int height) {
 
 } // namespace
 
-class Form1Test : public QObject {
+class EditorWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { kestrow::ASCIIControl::RomPath.clear(); }
-
     void windowAndMenu() {
         Editor e;
         e.form.show();
@@ -296,7 +292,7 @@ private slots:
         e.box(30)->setText(QStringLiteral("typed"));
         e.child<QAction>(QStringLiteral("Romy"))->trigger();
         QVERIFY(e.prompter.boxes.isEmpty());
-        QCOMPARE(kestrow::ASCIIControl::RomPath, rom.toStdString());
+        QCOMPARE(e.form.romPath(), rom.toStdString());
         QCOMPARE(e.box(1)->text(), QStringLiteral("Ness  "));
         QCOMPARE(e.box(2)->text(), QStringLiteral("AB   "));
         QCOMPARE(e.box(30)->text(), QStringLiteral("      ")); // replaced without a warning
@@ -402,12 +398,12 @@ private slots:
         DialogRomPicker picker(prompter);
         int ends = 0;
         CountingEnd end(ends);
-        Form1 form(prompter, picker, end);
+        EditorWindow form(prompter, picker, end);
         form.show();
         QString seenPath;
         bool modal = false;
         QTimer::singleShot(0, [&] {
-            auto* picker = qobject_cast<Form2*>(QApplication::activeModalWidget());
+            auto* picker = qobject_cast<RomPickerDialog*>(QApplication::activeModalWidget());
             if (!picker)
                 return;
             modal = picker->isModal();
@@ -421,12 +417,12 @@ private slots:
 
         QVERIFY(modal);
         QCOMPARE(seenPath, folder);
-        QCOMPARE(kestrow::ASCIIControl::RomPath, (folder + "/game.smc").toStdString());
+        QCOMPARE(form.romPath(), (folder + "/game.smc").toStdString());
         QCOMPARE(form.findChild<QLineEdit*>("Text1")->text(), QStringLiteral("Ness  "));
         QVERIFY(prompter.boxes.isEmpty());
         QCOMPARE(ends, 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!form.findChild<Form2*>());
+        QVERIFY(!form.findChild<RomPickerDialog*>());
     }
 
     void applyBeforeAnyLoad() {
@@ -441,11 +437,11 @@ private slots:
             QCOMPARE(box.icon, MessageIcon::Critical);
             QVERIFY(box.text.contains(QStringLiteral("No ROM has been loaded")));
         }
-        QVERIFY(kestrow::ASCIIControl::RomPath.empty());
+        QVERIFY(e.form.romPath().empty());
         QCOMPARE(e.ends, 0);
         QCOMPARE(e.box(1)->text(), QStringLiteral("Ness"));
     }
 };
 
-QTEST_MAIN(Form1Test)
-#include "form1_tests.moc"
+QTEST_MAIN(EditorWindowTest)
+#include "editor_window_tests.moc"
