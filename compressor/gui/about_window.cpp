@@ -1,5 +1,6 @@
 #include "about_window.h"
 
+#include "design_font.h"
 #include "messages.h"
 #include "twips.h"
 
@@ -118,6 +119,7 @@ void AboutWindow::createWidgets() {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("About Zumbrel"));
     setWindowIcon(QIcon(QStringLiteral(":/zumbrel/kestrow.png")));
+    setFont(designFont());
     setFixedSize(twipsRect(kLayout.window).size());
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_window.h"
+#include "design_font.h"
 #include "twips.h"
 
 #include "zumbrel/run.h"
@@ -68,6 +69,7 @@ void MainWindow::createWidgets() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zumbrel"));
     setWindowIcon(QIcon(QStringLiteral(":/zumbrel/zumbrel.png")));
+    setFont(designFont());
     setFixedSize(twipsRect(kLayout.window).size());
 
     textLabel = new QLabel(QStringLiteral("Text:"), this);

@@ -8,6 +8,7 @@
 #include <kestrow/name_table.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 
 #include <cerrno>
@@ -112,6 +114,63 @@ QPalette Pinned(const QPalette& palette) {
     return pinned;
 }
 
+// A name box that narrows its letters when a name is wider than the box, so
+// that six of the widest letters (WWWWWW) still show whole in the narrowest
+// box; names that fit keep the window's font as it is.
+class NameBox : public QLineEdit {
+public:
+    explicit NameBox(QWidget* parent) : QLineEdit(parent) {
+        connect(this, &QLineEdit::textChanged, this, [this] { fitText(); });
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLineEdit::changeEvent(event);
+        // A font set from outside (the window's) becomes the new base; our
+        // own narrowing sets the font too and must not count as one.
+        if (event->type() == QEvent::FontChange && !fitting_)
+            fitText();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QLineEdit::resizeEvent(event);
+        fitText();
+    }
+
+private:
+    // The room for text: the contents rectangle less the text margins, the
+    // line edit's own two-pixel margin on each side and one pixel for the
+    // cursor after the last letter.
+    int room() const {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        const QMargins margins = textMargins();
+        return contents.width() - margins.left() - margins.right() - 2 * 2 - 1;
+    }
+
+    void fitText() {
+        const QFont base = parentWidget() ? parentWidget()->font() : QApplication::font();
+        const QString name = text();
+        int stretch = 100;
+        for (; stretch > 50; --stretch) {
+            QFont trial = base;
+            trial.setStretch(stretch);
+            if (QFontMetrics(trial).horizontalAdvance(name) <= room())
+                break;
+        }
+        // Only the stretch is the box's own; everything else still comes
+        // from the window.
+        QFont own;
+        if (stretch < 100)
+            own.setStretch(stretch);
+        fitting_ = true;
+        setFont(own);
+        fitting_ = false;
+    }
+
+    bool fitting_ = false;
+};
+
 // A command button whose caption wraps onto more lines when it is wider than
 // the button, as "Apply Changes" does on its narrow button.
 class WrappingButton : public QPushButton {
@@ -182,7 +241,7 @@ void EditorWindow::createWidgets() {
     }
 
     for (int k = 1; k <= kNameBoxCount; ++k) {
-        auto* box = new QLineEdit(dontCareFrame);
+        auto* box = new NameBox(dontCareFrame);
         box->setObjectName(QStringLiteral("Text%1").arg(k));
         box->setMaxLength(6);
         box->setGeometry(FromTwips(kLayout.nameBoxes[k - 1]));

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using zumbrel::gui::AboutWindow;
@@ -165,6 +166,25 @@ private slots:
         QVERIFY2(control, qPrintable(name));
         QCOMPARE(control->parentWidget(), window);
         QCOMPARE(control->geometry(), rect);
+    }
+
+    // A desktop set to a large font leaves both windows exactly as they are
+    // drawn at the default one: every caption keeps fitting its control.
+    void largeSystemFontKeepsTheLayout() {
+        const auto drawBoth = [this] {
+            MainWindow main(messages, player, [] {});
+            AboutWindow about(messages);
+            return std::pair{main.grab().toImage(), about.grab().toImage()};
+        };
+        const auto atDefault = drawBoth();
+        const QFont systemFont = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
+        const auto atLarge = drawBoth();
+        QApplication::setFont(systemFont);
+        QVERIFY(atLarge.first == atDefault.first);
+        QVERIFY(atLarge.second == atDefault.second);
+        // The face they are laid out for is there (the package depends on it).
+        QCOMPARE(QFontInfo(form->font()).family(), QStringLiteral("Liberation Sans"));
     }
 
     void windowsHaveFixedSizeAndTheirTitleButtons() {

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 using namespace kestrow::gui;
 using namespace kestrow::gui::testing;
 using namespace kestrow::testing;
@@ -72,6 +74,61 @@ private slots:
             QCOMPARE(items[i]->text(), texts[i]);
             QVERIFY(items[i]->shortcut().isEmpty());
         }
+    }
+
+    // Six of the widest letters show whole in every box: with the cursor at
+    // the end the first letter is still at the box's left edge, and with the
+    // cursor at the start the last one is still inside the right edge.
+    void widestNamesShowWhole_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("WWWWWW") << QStringLiteral("WWWWWW");
+        QTest::newRow("MMMMMM") << QStringLiteral("MMMMMM");
+        QTest::newRow("Ness then WWWWWW") << QStringLiteral("Ness|WWWWWW");
+    }
+
+    void widestNamesShowWhole() {
+        QFETCH(QString, name);
+        Editor e;
+        e.form.show();
+        for (int k = 1; k <= 49; ++k) {
+            QLineEdit* box = e.box(k);
+            for (const QString& typed : name.split(QLatin1Char('|')))
+                box->setText(typed);
+            const QString shown = box->text();
+            const int middle = box->height() / 2;
+            box->setCursorPosition(int(shown.size()));
+            QVERIFY2(box->cursorPositionAt(QPoint(0, middle)) == 0, qPrintable(box->objectName()));
+            box->setCursorPosition(0);
+            QVERIFY2(box->cursorPositionAt(QPoint(box->width() - 1, middle)) == shown.size(),
+                     qPrintable(box->objectName()));
+        }
+        // A name that fits keeps the window's font as it is.
+        e.box(1)->setText(QStringLiteral("Ness"));
+        QCOMPARE(e.box(1)->font(), e.form.font());
+    }
+
+    // A desktop set to a large font leaves the windows exactly as they are
+    // drawn at the default one, and they use the face they are laid out for.
+    void largeSystemFontKeepsTheLayout() {
+        const auto draw = [] {
+            ScriptedPrompter prompter;
+            QString pick;
+            FixedPicker picker(pick);
+            int ends = 0;
+            CountingEnd end(ends);
+            EditorWindow editor(prompter, picker, end);
+            RomPickerDialog romPicker(prompter);
+            return std::pair{editor.grab().toImage(), romPicker.grab().toImage()};
+        };
+        const auto atDefault = draw();
+        const QFont systemFont = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
+        const auto atLarge = draw();
+        QApplication::setFont(systemFont);
+        QVERIFY(atLarge.first == atDefault.first);
+        QVERIFY(atLarge.second == atDefault.second);
+        Editor e;
+        QCOMPARE(QFontInfo(e.form.font()).family(), QStringLiteral("Liberation Sans"));
     }
 
     void controlGeometry_data() {
