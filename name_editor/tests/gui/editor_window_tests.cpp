@@ -90,15 +90,19 @@ private slots:
         QFETCH(QString, name);
         Editor e;
         e.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e.form));
         for (int k = 1; k <= 49; ++k) {
             QLineEdit* box = e.box(k);
             for (const QString& typed : name.split(QLatin1Char('|')))
                 box->setText(typed);
             const QString shown = box->text();
             const int middle = box->height() / 2;
+            // The box scrolls its text when it paints.
             box->setCursorPosition(int(shown.size()));
+            box->repaint();
             QVERIFY2(box->cursorPositionAt(QPoint(0, middle)) == 0, qPrintable(box->objectName()));
             box->setCursorPosition(0);
+            box->repaint();
             QVERIFY2(box->cursorPositionAt(QPoint(box->width() - 1, middle)) == shown.size(),
                      qPrintable(box->objectName()));
         }
