@@ -391,6 +391,38 @@ private slots:
         QVERIFY(e.prompter.boxes.isEmpty());
     }
 
+    // The window holds the path: a picker closed without a choice keeps it
+    // (Load ROM reads the same file again), and loadRom, which `kestrow FILE`
+    // uses, takes a path as the picker's choice does.
+    void windowHoldsThePath() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.smc"));
+        const QString second = dir.filePath(QStringLiteral("second.sfc"));
+        QVERIFY(MakeImage(first, false));
+        QVERIFY(MakeImage(second, true));
+        QVERIFY(PutField(first, false, 1, QByteArray::fromHex("7e95a3a30000"))); // "Ness  "
+        QVERIFY(PutField(second, true, 1, QByteArray::fromHex("80919c9c9100"))); // "Palla "
+
+        Editor e;
+        QVERIFY(e.form.romPath().empty());
+        e.pick = first;
+        e.child<QAction>(QStringLiteral("Romy"))->trigger();
+        e.pick = QString();
+        e.box(1)->setText(QStringLiteral("edited"));
+        e.child<QAction>(QStringLiteral("Romy"))->trigger();
+        QCOMPARE(e.form.romPath(), first.toStdString());
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Ness  "));
+
+        e.form.loadRom(second.toStdString());
+        QCOMPARE(e.form.romPath(), second.toStdString());
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Palla "));
+        e.box(1)->setText(QStringLiteral("Jeff"));
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QCOMPARE(FieldBytes(second, true, 1), QByteArray::fromHex("7a9596960000"));
+        QCOMPARE(FieldBytes(first, false, 1), QByteArray::fromHex("7e95a3a30000"));
+        QVERIFY(e.prompter.boxes.isEmpty());
+    }
+
     void failedLoadChangesNothing_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
