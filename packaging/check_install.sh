@@ -45,7 +45,21 @@ if [ "$gui" = 1 ]; then
                 fail "$entry shows icon $icon, not installed at $size pixels"
         done
     done
-    # The installed window programs start and keep running until stopped.
+    # Kestrow's entry opens ROM images: the file manager hands it the file.
+    kestrow_entry="$usr/share/applications/io.github.zumbrel.Kestrow.desktop"
+    grep -qx 'MimeType=application/vnd.nintendo.snes.rom;' "$kestrow_entry" ||
+        fail "$kestrow_entry declares no MimeType=application/vnd.nintendo.snes.rom;"
+    grep -qx 'Exec=kestrow %f' "$kestrow_entry" || fail "$kestrow_entry does not pass the file (%f)"
+    # The installed window programs answer --version and --help without a
+    # display, and otherwise start and keep running until stopped.
+    for program in zumbrel kestrow; do
+        said="$(env -u DISPLAY -u QT_QPA_PLATFORM timeout 10 "$usr/bin/$program" --version)" ||
+            fail "installed $program --version failed"
+        [ "$said" = "$program $version" ] || fail "$program --version says '$said'"
+        env -u DISPLAY -u QT_QPA_PLATFORM timeout 10 "$usr/bin/$program" --help >"$work/help" ||
+            fail "installed $program --help failed"
+        grep -q "^Usage: $program " "$work/help" || fail "$program --help prints no usage line"
+    done
     for program in zumbrel kestrow; do
         status=0
         QT_QPA_PLATFORM=offscreen timeout 3 "$usr/bin/$program" >/dev/null 2>&1 || status=$?

@@ -1,12 +1,13 @@
 #include "rom_picker.h"
 
-#include "form2.h"
+#include "rom_picker_dialog.h"
 
 namespace kestrow::gui {
 
-void DialogRomPicker::pick(QWidget* parent) {
-    Form2 picker(prompter_, parent);
+std::optional<std::string> DialogRomPicker::pick(QWidget* parent) {
+    RomPickerDialog picker(prompter_, parent);
     picker.exec();
+    return picker.chosenPath();
 }
 
 } // namespace kestrow::gui

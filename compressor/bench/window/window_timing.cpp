@@ -4,7 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./zumbrel_window_timing [bytes] [runs]
 
-#include "form1.h"
+#include "main_window.h"
 #include "messages.h"
 #include "test_texts.h"
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
     SilentMessages messages;
     SilentPlayer player;
-    zumbrel::gui::Form1 window(messages, player, [] { std::exit(1); });
+    zumbrel::gui::MainWindow window(messages, player, [] { std::exit(1); });
     window.show();
     QApplication::processEvents();
 
@@ -50,20 +50,20 @@ int main(int argc, char** argv) {
 
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
-        window.Fred->setPlainText(QString::fromStdString(script));
+        window.scriptBox->setPlainText(QString::fromStdString(script));
         QApplication::processEvents();
 
         QElapsedTimer clock;
         clock.start();
-        window.Command1->click();
+        window.compressButton->click();
         QApplication::processEvents(); // layout and paint of the result
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        if (window.ProgressBar1->value() != 0) {
+        if (window.progressBar->value() != 0) {
             std::fprintf(stderr, "the bar did not end at 0\n");
             return 1;
         }
         std::printf("run %d: click to result shown, bar at 0: %.1f ms (result %lld chars)\n",
-                    run + 1, ms, static_cast<long long>(window.Fred->toPlainText().size()));
+                    run + 1, ms, static_cast<long long>(window.scriptBox->toPlainText().size()));
         best = std::min(best, ms);
     }
     std::printf("best: %.1f ms\n", best);

@@ -2,7 +2,8 @@
 # Starts the real zumbrel in an X server (run under xvfb-run) with a window
 # manager (openbox), pastes a script into the text box, presses Enter, copies
 # the result back out and compares it with zumbrel-cli's output for the same
-# text; then Esc has to end the process.
+# text; then Esc has to end the process. Last, the window is drawn the same
+# under a 16-point desktop font as under the default one.
 #
 #   zumbrel_e2e.sh <zumbrel> <zumbrel-cli>
 set -u
@@ -24,7 +25,7 @@ fail() {
     exit 1
 }
 
-for tool in openbox xdotool xclip; do
+for tool in openbox xdotool xclip import compare; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY (run under xvfb-run -a)"
@@ -110,5 +111,32 @@ status=$?
 pid=
 [ "$status" -eq 0 ] || fail "zumbrel ended with status $status"
 echo "Esc ended zumbrel"
+
+# A desktop font of 16 points leaves the window as it is: it is drawn the
+# same as under the desktop's default font (both read through KDE's settings
+# file, as Qt reads a desktop's font), but for the blinking text cursor.
+for size in default 16; do
+    mkdir -p "$work/desktop-$size"
+    if [ "$size" != default ]; then
+        printf '[General]\nfont=DejaVu Sans,%s,-1,5,50,0,0,0,0,0\n' "$size" \
+            >"$work/desktop-$size/kdeglobals"
+    fi
+    XDG_CONFIG_HOME="$work/desktop-$size" XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 \
+        "$app" >"$work/app.log" 2>&1 &
+    pid=$!
+    wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zumbrel$' 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || fail "the Zumbrel window did not appear (desktop font $size)"
+    sleep 1
+    import -window "$wid" "png:$work/font-$size.png" 2>/dev/null || fail "no screenshot of the window"
+    stop "$pid"
+    pid=
+done
+differing=$(compare -metric AE "$work/font-default.png" "$work/font-16.png" null: 2>&1)
+case "$differing" in
+'' | *[!0-9]*) fail "cannot compare the screenshots: $differing" ;;
+esac
+# At most the text cursor, one pixel wide and a line high, differs.
+[ "$differing" -le 30 ] || fail "a 16-point desktop font changes the window: $differing pixels differ"
+echo "a 16-point desktop font leaves the window as it is ($differing pixels differ)"
 stop "$wm"
 wm=

@@ -2,9 +2,9 @@
 // a recorder, the sound player is a recorder, and ending the program only
 // counts, so nothing blocks and the test process keeps running.
 
+#include "about_window.h"
 #include "adapters.h"
-#include "form1.h"
-#include "form2.h"
+#include "main_window.h"
 #include "sound_player.h"
 
 #include "zumbrel/engine.h"
@@ -29,10 +29,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-using zumbrel::gui::Form1;
-using zumbrel::gui::Form2;
+using zumbrel::gui::AboutWindow;
+using zumbrel::gui::MainWindow;
 
 namespace {
 
@@ -83,11 +84,11 @@ private:
     RecordingMessages messages;
     RecordingPlayer player;
     int ends = 0;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> form;
 
-    Form2* openAbout() {
-        form->Command2->click();
-        Form2* about = form->aboutWindow();
+    AboutWindow* openAbout() {
+        form->aboutButton->click();
+        AboutWindow* about = form->aboutWindow();
         if (about) {
             about->activateWindow();
             [[maybe_unused]] bool exposed = QTest::qWaitForWindowExposed(about);
@@ -96,9 +97,9 @@ private:
     }
 
     void revealBob() {
-        Form2* about = openAbout();
+        AboutWindow* about = openAbout();
         for (int i = 0; i < 3; ++i) {
-            QTest::mouseDClick(about->Image1, Qt::LeftButton);
+            QTest::mouseDClick(about->logo, Qt::LeftButton);
         }
         about->close();
         destroyClosedWindows();
@@ -118,7 +119,7 @@ private slots:
         messages.onMessage = nullptr;
         player.calls.clear();
         ends = 0;
-        form = std::make_unique<Form1>(messages, player, [this] { ++ends; });
+        form = std::make_unique<MainWindow>(messages, player, [this] { ++ends; });
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -167,6 +168,25 @@ private slots:
         QCOMPARE(control->geometry(), rect);
     }
 
+    // A desktop set to a large font leaves both windows exactly as they are
+    // drawn at the default one: every caption keeps fitting its control.
+    void largeSystemFontKeepsTheLayout() {
+        const auto drawBoth = [this] {
+            MainWindow main(messages, player, [] {});
+            AboutWindow about(messages);
+            return std::pair{main.grab().toImage(), about.grab().toImage()};
+        };
+        const auto atDefault = drawBoth();
+        const QFont systemFont = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
+        const auto atLarge = drawBoth();
+        QApplication::setFont(systemFont);
+        QVERIFY(atLarge.first == atDefault.first);
+        QVERIFY(atLarge.second == atDefault.second);
+        // The face they are laid out for is there (the package depends on it).
+        QCOMPARE(QFontInfo(form->font()).family(), QStringLiteral("Liberation Sans"));
+    }
+
     void windowsHaveFixedSizeAndTheirTitleButtons() {
         QCOMPARE(form->windowTitle(), QStringLiteral("Zumbrel"));
         QCOMPARE(form->size(), QSize(453, 292));
@@ -176,7 +196,7 @@ private slots:
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!form->windowIcon().isNull());
 
-        Form2* about = openAbout();
+        AboutWindow* about = openAbout();
         QCOMPARE(about->windowTitle(), QStringLiteral("About Zumbrel"));
         QCOMPARE(about->size(), QSize(278, 508));
         QCOMPARE(about->minimumSize(), about->maximumSize());
@@ -188,65 +208,65 @@ private slots:
     }
 
     void startState() {
-        QCOMPARE(QApplication::focusWidget(), form->Fred);
-        QVERIFY(form->Fred->toPlainText().isEmpty());
-        QVERIFY(form->Bob->text().isEmpty());
-        QVERIFY(!form->Bob->isVisible());
-        QVERIFY(!form->MediaPlayer1->isVisible());
-        QCOMPARE(form->ProgressBar1->value(), 0);
-        QCOMPARE(form->ProgressBar1->minimum(), 0);
-        QCOMPARE(form->ProgressBar1->maximum(), 100);
-        QCOMPARE(form->Label1->text(), QStringLiteral("Text:"));
-        QCOMPARE(form->Command1->text(), QStringLiteral("Compress"));
-        QCOMPARE(form->Command2->text(), QStringLiteral("&About"));
-        QCOMPARE(form->Command3->text(), QStringLiteral("E&xit"));
-        QVERIFY(form->Command1->isDefault());
-        QCOMPARE(form->Fred->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(form->Fred->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(form->Fred->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(QApplication::focusWidget(), form->scriptBox);
+        QVERIFY(form->scriptBox->toPlainText().isEmpty());
+        QVERIFY(form->scratchBox->text().isEmpty());
+        QVERIFY(!form->scratchBox->isVisible());
+        QVERIFY(!form->playerPlace->isVisible());
+        QCOMPARE(form->progressBar->value(), 0);
+        QCOMPARE(form->progressBar->minimum(), 0);
+        QCOMPARE(form->progressBar->maximum(), 100);
+        QCOMPARE(form->textLabel->text(), QStringLiteral("Text:"));
+        QCOMPARE(form->compressButton->text(), QStringLiteral("Compress"));
+        QCOMPARE(form->aboutButton->text(), QStringLiteral("&About"));
+        QCOMPARE(form->exitButton->text(), QStringLiteral("E&xit"));
+        QVERIFY(form->compressButton->isDefault());
+        QCOMPARE(form->scriptBox->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(form->scriptBox->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(form->scriptBox->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(form->aboutWindow() == nullptr); // made on the first About
     }
 
     void aboutWindowContents() {
-        Form2* about = openAbout();
-        QCOMPARE(about->LogoClicks, qint16(0));
-        QCOMPARE(QApplication::focusWidget(), about->Command1);
-        QCOMPARE(about->Command1->text(), QStringLiteral("Sknaky Cheesteak"));
-        QVERIFY(about->Command1->isDefault());
+        AboutWindow* about = openAbout();
+        QCOMPARE(about->logoClicks, qint16(0));
+        QCOMPARE(QApplication::focusWidget(), about->closeButton);
+        QCOMPARE(about->closeButton->text(), QStringLiteral("Sknaky Cheesteak"));
+        QVERIFY(about->closeButton->isDefault());
         // Only the button takes the focus.
         for (QWidget* child : about->findChildren<QWidget*>()) {
-            if (child != about->Command1) {
+            if (child != about->closeButton) {
                 QCOMPARE(child->focusPolicy(), Qt::NoFocus);
             }
         }
         QCOMPARE(about->palette().color(QPalette::Window), QColor(Qt::black));
-        QCOMPARE(about->Label1->palette().color(QPalette::WindowText), QColor(224, 224, 224));
-        QCOMPARE(about->Label2->palette().color(QPalette::WindowText), QColor(Qt::white));
-        QCOMPARE(about->Line2->palette().color(QPalette::Window), QColor(Qt::white));
-        const QFont font = about->Label1->font();
+        QCOMPARE(about->poemLabel->palette().color(QPalette::WindowText), QColor(224, 224, 224));
+        QCOMPARE(about->descriptionLabel->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(about->lowerRule->palette().color(QPalette::Window), QColor(Qt::white));
+        const QFont font = about->poemLabel->font();
         QVERIFY(font.family() == QStringLiteral("Times New Roman") ||
                 font.family() == QStringLiteral("Liberation Serif"));
         QCOMPARE(font.pointSize(), 9);
         QCOMPARE(font.weight(), QFont::Normal);
         QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
-        QVERIFY(about->Label1->wordWrap());
-        QVERIFY(!about->Label1->text().contains(QLatin1Char('\n')));
-        QVERIFY(about->Label2->wordWrap());
-        QVERIFY(!about->Label2->text().contains(QLatin1Char('\n')));
-        QVERIFY(about->Image1->hasScaledContents());
-        QCOMPARE(about->Image1->pixmap().size(), QSize(185, 54));
+        QVERIFY(about->poemLabel->wordWrap());
+        QVERIFY(!about->poemLabel->text().contains(QLatin1Char('\n')));
+        QVERIFY(about->descriptionLabel->wordWrap());
+        QVERIFY(!about->descriptionLabel->text().contains(QLatin1Char('\n')));
+        QVERIFY(about->logo->hasScaledContents());
+        QCOMPARE(about->logo->pixmap().size(), QSize(185, 54));
     }
 
     // Each verse has to start a line of its own when the poem wraps at the
     // label's width, and all 16 lines have to fit into the label.
     void poemWrapsOneVersePerLine() {
-        Form2* about = openAbout();
-        const QStringList verses = Form2::poemVerses();
+        AboutWindow* about = openAbout();
+        const QStringList verses = AboutWindow::poemVerses();
         QCOMPARE(verses.size(), 16);
-        const QString text = about->Label1->text();
-        QCOMPARE(text, Form2::poemText());
+        const QString text = about->poemLabel->text();
+        QCOMPARE(text, AboutWindow::poemText());
 
-        QTextLayout layout(text, about->Label1->font());
+        QTextLayout layout(text, about->poemLabel->font());
         QTextOption option;
         option.setWrapMode(QTextOption::WordWrap);
         layout.setTextOption(option);
@@ -254,7 +274,7 @@ private slots:
         qreal height = 0;
         std::vector<int> lineStarts;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(about->Label1->width());
+            line.setLineWidth(about->poemLabel->width());
             line.setPosition(QPointF(0, height));
             height += line.height();
             lineStarts.push_back(line.textStart());
@@ -270,15 +290,16 @@ private slots:
             at += static_cast<int>(verse.size());
         }
         QCOMPARE(lineStarts, verseStarts);
-        QVERIFY(height <= about->Label1->height());
+        QVERIFY(height <= about->poemLabel->height());
     }
 
     // The description is not hidden behind the button that overlaps it.
     void descriptionFitsAboveTheButton() {
-        Form2* about = openAbout();
-        const QRect room(0, 0, about->Label2->width(), about->Command1->y() - about->Label2->y());
-        const QRect needed = about->Label2->fontMetrics().boundingRect(
-            room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, about->Label2->text());
+        AboutWindow* about = openAbout();
+        const QRect room(0, 0, about->descriptionLabel->width(),
+                         about->closeButton->y() - about->descriptionLabel->y());
+        const QRect needed = about->descriptionLabel->fontMetrics().boundingRect(
+            room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, about->descriptionLabel->text());
         QVERIFY2(needed.height() <= room.height(),
                  qPrintable(QStringLiteral("needs %1 px").arg(needed.height())));
     }
@@ -289,18 +310,18 @@ private slots:
         for (int i = 0; i < 200; ++i) {
             lines << QStringLiteral("@Line %1 of the script.").arg(i);
         }
-        form->Fred->setPlainText(lines.join(QLatin1Char('\n')));
-        QScrollBar* bar = form->Fred->verticalScrollBar();
+        form->scriptBox->setPlainText(lines.join(QLatin1Char('\n')));
+        QScrollBar* bar = form->scriptBox->verticalScrollBar();
         QVERIFY(!bar->isVisible());
         QCOMPARE(bar->value(), 0);
         const QPointF at(50, 50);
-        QWheelEvent wheel(at, form->Fred->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(form->Fred->viewport(), &wheel);
+        QWheelEvent wheel(at, form->scriptBox->viewport()->mapToGlobal(at), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form->scriptBox->viewport(), &wheel);
         const int afterWheel = bar->value();
         QVERIFY(afterWheel > 0);
-        form->Fred->setFocus();
-        QTest::keyClick(form->Fred, Qt::Key_End, Qt::ControlModifier);
+        form->scriptBox->setFocus();
+        QTest::keyClick(form->scriptBox, Qt::Key_End, Qt::ControlModifier);
         QVERIFY(bar->value() > afterWheel + 100);
     }
 
@@ -308,15 +329,16 @@ private slots:
 
     void tabOrder() {
         auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
-        const QList<QWidget*> hidden = {form->Command1, form->Command2, form->Command3, form->Fred};
+        const QList<QWidget*> hidden = {form->compressButton, form->aboutButton, form->exitButton,
+                                        form->scriptBox};
         for (QWidget* next : hidden) {
             tab();
             QCOMPARE(QApplication::focusWidget(), next);
         }
         revealBob();
-        form->Fred->setFocus();
-        const QList<QWidget*> shown = {form->Command1, form->Command2, form->Command3, form->Bob,
-                                       form->Fred};
+        form->scriptBox->setFocus();
+        const QList<QWidget*> shown = {form->compressButton, form->aboutButton, form->exitButton,
+                                       form->scratchBox, form->scriptBox};
         for (QWidget* next : shown) {
             tab();
             QCOMPARE(QApplication::focusWidget(), next);
@@ -324,26 +346,26 @@ private slots:
     }
 
     void enterInFredCompressesAndCtrlEnterBreaksTheLine() {
-        form->Fred->setFocus();
-        QTest::keyClicks(form->Fred, QStringLiteral("in the"));
-        QTest::keyClick(form->Fred, Qt::Key_Return, Qt::ControlModifier);
-        QTest::keyClicks(form->Fred, QStringLiteral("end"));
+        form->scriptBox->setFocus();
+        QTest::keyClicks(form->scriptBox, QStringLiteral("in the"));
+        QTest::keyClick(form->scriptBox, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(form->scriptBox, QStringLiteral("end"));
         QVERIFY(player.calls.empty());
-        QCOMPARE(form->Fred->toPlainText(), QStringLiteral("in the\nend"));
+        QCOMPARE(form->scriptBox->toPlainText(), QStringLiteral("in the\nend"));
 
-        QTest::keyClick(form->Fred, Qt::Key_Return);
+        QTest::keyClick(form->scriptBox, Qt::Key_Return);
         QCOMPARE(player.calls.size(), std::size_t(2));
         const std::string expected = zumbrel::Compress("in the\nend");
-        QCOMPARE(form->Fred->toPlainText(), QString::fromStdString(expected));
-        QCOMPARE(form->Fred->toPlainText().count(QLatin1Char('\n')), 1);
+        QCOMPARE(form->scriptBox->toPlainText(), QString::fromStdString(expected));
+        QCOMPARE(form->scriptBox->toPlainText().count(QLatin1Char('\n')), 1);
 
-        QTest::keyClick(form->Fred, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(form->scriptBox, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(player.calls.size(), std::size_t(4));
         QCOMPARE(ends, 0);
     }
 
     void enterGoesToTheFocusedButton() {
-        pressIn(form->Command2, Qt::Key_Return);
+        pressIn(form->aboutButton, Qt::Key_Return);
         QVERIFY(form->aboutWindow());
         QVERIFY(player.calls.empty());
         form->aboutWindow()->close();
@@ -351,65 +373,65 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
 
-        pressIn(form->Command1, Qt::Key_Return);
+        pressIn(form->compressButton, Qt::Key_Return);
         QCOMPARE(player.calls.size(), std::size_t(2)); // one run, not two
         QCOMPARE(ends, 0);
 
-        pressIn(form->Command3, Qt::Key_Return);
+        pressIn(form->exitButton, Qt::Key_Return);
         QCOMPARE(ends, 1);
         QCOMPARE(player.calls.size(), std::size_t(2));
     }
 
     void enterInBobClicksCompress() {
         revealBob();
-        pressIn(form->Bob, Qt::Key_Return);
+        pressIn(form->scratchBox, Qt::Key_Return);
         QCOMPARE(player.calls.size(), std::size_t(2));
     }
 
     void escapeEndsTheProgramFromAnyControl() {
-        form->Fred->setPlainText(QStringLiteral("unsaved text"));
-        pressIn(form->Fred, Qt::Key_Escape);
+        form->scriptBox->setPlainText(QStringLiteral("unsaved text"));
+        pressIn(form->scriptBox, Qt::Key_Escape);
         QCOMPARE(ends, 1);
         QCOMPARE(player.calls.size(), std::size_t(0));
-        pressIn(form->Command1, Qt::Key_Escape);
+        pressIn(form->compressButton, Qt::Key_Escape);
         QCOMPARE(ends, 2);
         revealBob();
-        pressIn(form->Bob, Qt::Key_Escape);
+        pressIn(form->scratchBox, Qt::Key_Escape);
         QCOMPARE(ends, 3);
     }
 
     // Access keys click their button the way a mouse click does, after the
     // button has shown itself pressed for a moment.
     void accessKeys() {
-        form->Fred->setFocus();
-        QTest::keyClick(form->Fred, Qt::Key_A, Qt::AltModifier);
+        form->scriptBox->setFocus();
+        QTest::keyClick(form->scriptBox, Qt::Key_A, Qt::AltModifier);
         QTRY_VERIFY(form->aboutWindow());
         QCOMPARE(ends, 0);
         form->aboutWindow()->close();
         destroyClosedWindows();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->Fred->setFocus();
-        QTest::keyClick(form->Fred, Qt::Key_X, Qt::AltModifier);
+        form->scriptBox->setFocus();
+        QTest::keyClick(form->scriptBox, Qt::Key_X, Qt::AltModifier);
         QTRY_COMPARE(ends, 1);
-        QVERIFY(form->Fred->toPlainText().isEmpty());
+        QVERIFY(form->scriptBox->toPlainText().isEmpty());
         QVERIFY(player.calls.empty());
     }
 
     void aboutKeys() {
-        Form2* about = openAbout();
-        QPointer<Form2> watch(about);
-        QTest::keyClick(about->Command1, Qt::Key_Escape);
+        AboutWindow* about = openAbout();
+        QPointer<AboutWindow> watch(about);
+        QTest::keyClick(about->closeButton, Qt::Key_Escape);
         destroyClosedWindows();
         QVERIFY(watch && watch->isVisible());
 
-        QTest::keyClick(about->Command1, Qt::Key_Return);
+        QTest::keyClick(about->closeButton, Qt::Key_Return);
         destroyClosedWindows();
         QVERIFY(!watch);
 
         about = openAbout();
         watch = about;
-        QTest::keyClick(about->Command1, Qt::Key_Space);
+        QTest::keyClick(about->closeButton, Qt::Key_Space);
         destroyClosedWindows();
         QVERIFY(!watch);
         QVERIFY(form->isVisible());
@@ -420,15 +442,15 @@ private slots:
 
     void compressionDrivesFredBobBarAndSound() {
         revealBob();
-        QSignalSpy values(form.get(), &Form1::progressValueSet);
-        form->Fred->setPlainText(QStringLiteral("@The end."));
-        form->Command1->click();
+        QSignalSpy values(form.get(), &MainWindow::progressValueSet);
+        form->scriptBox->setPlainText(QStringLiteral("@The end."));
+        form->compressButton->click();
 
-        QCOMPARE(form->Fred->toPlainText(), QStringLiteral("[15 14][16 74]."));
-        QCOMPARE(form->Bob->text(), QStringLiteral("spi"));
+        QCOMPARE(form->scriptBox->toPlainText(), QStringLiteral("[15 14][16 74]."));
+        QCOMPARE(form->scratchBox->text(), QStringLiteral("spi"));
         QVERIFY(messages.texts.isEmpty());
         QCOMPARE(ends, 0);
-        QCOMPARE(form->ProgressBar1->value(), 0);
+        QCOMPARE(form->progressBar->value(), 0);
         const std::vector<std::string> sound = {"file Finished.wav", "play"};
         QCOMPARE(player.calls, sound);
 
@@ -449,18 +471,18 @@ private slots:
         const QString script = QStringLiteral(
             "@The end.[03 00]\n@Well... in the house I don't know what's up![13 02]\n\n"
             "@Isn't it strange? Über café – “quotes” [15 01] [1c 02]\n");
-        form->Fred->setPlainText(script);
-        form->Command1->click();
-        const QString once = form->Fred->toPlainText();
+        form->scriptBox->setPlainText(script);
+        form->compressButton->click();
+        const QString once = form->scriptBox->toPlainText();
         QCOMPARE(once, QString::fromStdString(zumbrel::Compress(script.toStdString())));
         QVERIFY(once != script);
-        form->Command1->click();
-        QCOMPARE(form->Fred->toPlainText(), once);
+        form->compressButton->click();
+        QCOMPARE(form->scriptBox->toPlainText(), once);
 
-        form->Fred->clear();
-        form->Command1->click();
-        QVERIFY(form->Fred->toPlainText().isEmpty());
-        QCOMPARE(form->Bob->text(), QStringLiteral("spi"));
+        form->scriptBox->clear();
+        form->compressButton->click();
+        QVERIFY(form->scriptBox->toPlainText().isEmpty());
+        QCOMPARE(form->scratchBox->text(), QStringLiteral("spi"));
     }
 
     // Characters that no phrase touches come out as they went in, also the
@@ -469,11 +491,11 @@ private slots:
     void compressionKeepsEveryOtherCharacter() {
         const QString script =
             QStringLiteral("@The end.\u00A0in the town\u2028I'm here.\u00A0\n[03]");
-        form->Fred->setPlainText(script);
-        form->Command1->click();
+        form->scriptBox->setPlainText(script);
+        form->compressButton->click();
         const std::string expected = zumbrel::Compress(script.toStdString());
         // The document holds a line break as a paragraph separator.
-        QString raw = form->Fred->document()->toRawText();
+        QString raw = form->scriptBox->document()->toRawText();
         raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         QCOMPARE(raw, QString::fromStdString(expected));
         QCOMPARE(raw.count(QChar::Nbsp), 2);
@@ -482,18 +504,18 @@ private slots:
 
     void undoBringsBackTheTextFromBeforeTheCompression() {
         const QString before = QStringLiteral("@The end.\n@Well, in the house...");
-        form->Fred->setFocus();
-        QTest::keyClicks(form->Fred, QStringLiteral("@The end."));
-        QTest::keyClick(form->Fred, Qt::Key_Return, Qt::ControlModifier);
-        QTest::keyClicks(form->Fred, QStringLiteral("@Well, in the house..."));
-        QCOMPARE(form->Fred->toPlainText(), before);
-        QTest::keyClick(form->Fred, Qt::Key_Return);
-        QVERIFY(form->Fred->toPlainText() != before);
+        form->scriptBox->setFocus();
+        QTest::keyClicks(form->scriptBox, QStringLiteral("@The end."));
+        QTest::keyClick(form->scriptBox, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(form->scriptBox, QStringLiteral("@Well, in the house..."));
+        QCOMPARE(form->scriptBox->toPlainText(), before);
+        QTest::keyClick(form->scriptBox, Qt::Key_Return);
+        QVERIFY(form->scriptBox->toPlainText() != before);
 
-        QTest::keyClick(form->Fred, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(form->Fred->toPlainText(), before);
-        QTest::keyClick(form->Fred, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(form->Fred->toPlainText(),
+        QTest::keyClick(form->scriptBox, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->scriptBox->toPlainText(), before);
+        QTest::keyClick(form->scriptBox, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(form->scriptBox->toPlainText(),
                  QString::fromStdString(zumbrel::Compress(before.toStdString())));
     }
 
@@ -503,11 +525,11 @@ private slots:
         revealBob();
         int endsWhileShown = -1;
         messages.onMessage = [&](const QString&) { endsWhileShown = ends; };
-        form->Bob->setFocus();
-        QTest::keyClicks(form->Bob, QStringLiteral("Zor"));
+        form->scratchBox->setFocus();
+        QTest::keyClicks(form->scratchBox, QStringLiteral("Zor"));
         QVERIFY(messages.texts.isEmpty());
-        QTest::keyClicks(form->Bob, QStringLiteral("b"));
-        QCOMPARE(form->Bob->text(), QStringLiteral("Zorb"));
+        QTest::keyClicks(form->scratchBox, QStringLiteral("b"));
+        QCOMPARE(form->scratchBox->text(), QStringLiteral("Zorb"));
         QCOMPARE(messages.texts, QStringList{kZorbMessage});
         QCOMPARE(endsWhileShown, 0);
         QCOMPARE(ends, 1);
@@ -526,28 +548,28 @@ private slots:
     void nearMissesDoNothing() {
         QFETCH(QString, typed);
         revealBob();
-        form->Bob->setFocus();
-        form->Bob->insert(typed);
-        QCOMPARE(form->Bob->text(), typed);
+        form->scratchBox->setFocus();
+        form->scratchBox->insert(typed);
+        QCOMPARE(form->scratchBox->text(), typed);
         QVERIFY(messages.texts.isEmpty());
         QCOMPARE(ends, 0);
     }
 
     void vaskShowsEachTimeTheTextBecomesIt() {
         revealBob();
-        form->Bob->setFocus();
-        QTest::keyClicks(form->Bob, QStringLiteral("Vaskx"));
+        form->scratchBox->setFocus();
+        QTest::keyClicks(form->scratchBox, QStringLiteral("Vaskx"));
         QCOMPARE(messages.texts, QStringList{kVaskMessage});
-        QTest::keyClick(form->Bob, Qt::Key_Backspace);
-        QCOMPARE(form->Bob->text(), QStringLiteral("Vask"));
+        QTest::keyClick(form->scratchBox, Qt::Key_Backspace);
+        QCOMPARE(form->scratchBox->text(), QStringLiteral("Vask"));
         QCOMPARE(messages.texts, (QStringList{kVaskMessage, kVaskMessage}));
         QCOMPARE(ends, 0);
     }
 
     void frizzledPlums() {
         revealBob();
-        form->Bob->setFocus();
-        QTest::keyClicks(form->Bob, QStringLiteral("Frizzled Plums"));
+        form->scratchBox->setFocus();
+        QTest::keyClicks(form->scratchBox, QStringLiteral("Frizzled Plums"));
         QCOMPARE(messages.texts, QStringList{kPlumsMessage});
         QCOMPARE(ends, 0);
     }
@@ -556,7 +578,7 @@ private slots:
     // that the box already holds.
     void everyWriteToBobRunsTheCheck() {
         int changes = 0;
-        zumbrel::gui::LineField field(*form->Bob, [&] { ++changes; });
+        zumbrel::gui::LineField field(*form->scratchBox, [&] { ++changes; });
         field.SetText("Vask");
         field.SetText("Vask");
         QCOMPARE(changes, 2);
@@ -564,88 +586,88 @@ private slots:
         field.SetSelLength(2);
         QCOMPARE(field.SelText(), std::string("as"));
         field.SetSelText("ee");
-        QCOMPARE(form->Bob->text(), QStringLiteral("Veek"));
+        QCOMPARE(form->scratchBox->text(), QStringLiteral("Veek"));
         QCOMPARE(changes, 3);
 
-        zumbrel::gui::BarField bar(*form->ProgressBar1, nullptr);
+        zumbrel::gui::BarField bar(*form->progressBar, nullptr);
         bar.SetValue(41.0f);
         QCOMPARE(bar.Value(), 41.0f);
-        QCOMPARE(form->ProgressBar1->value(), 41);
+        QCOMPARE(form->progressBar->value(), 41);
     }
 
     // ---- Logo counter and the About window ----------------------------
 
     void logoCounterCountsWithinOneOpening() {
-        Form2* about = openAbout();
-        QTest::mouseDClick(about->Image1, Qt::LeftButton);
-        QTest::mouseDClick(about->Image1, Qt::LeftButton);
-        QCOMPARE(about->LogoClicks, qint16(2));
-        about->Command1->click();
+        AboutWindow* about = openAbout();
+        QTest::mouseDClick(about->logo, Qt::LeftButton);
+        QTest::mouseDClick(about->logo, Qt::LeftButton);
+        QCOMPARE(about->logoClicks, qint16(2));
+        about->closeButton->click();
         destroyClosedWindows();
         QVERIFY(form->aboutWindow() == nullptr);
 
         about = openAbout();
-        QCOMPARE(about->LogoClicks, qint16(0));
-        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QCOMPARE(about->logoClicks, qint16(0));
+        QTest::mouseDClick(about->logo, Qt::LeftButton);
         QVERIFY(messages.texts.isEmpty());
-        QVERIFY(!form->Bob->isVisible());
+        QVERIFY(!form->scratchBox->isVisible());
 
         bool bobShownDuringMessage = true;
         messages.onMessage = [&](const QString&) {
-            bobShownDuringMessage = form->Bob->isVisible();
+            bobShownDuringMessage = form->scratchBox->isVisible();
         };
-        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QTest::mouseDClick(about->logo, Qt::LeftButton);
         QVERIFY(messages.texts.isEmpty());
-        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QTest::mouseDClick(about->logo, Qt::LeftButton);
         QCOMPARE(messages.texts, QStringList{kLogoMessage});
         QVERIFY(!bobShownDuringMessage);
-        QVERIFY(form->Bob->isVisible());
+        QVERIFY(form->scratchBox->isVisible());
 
-        QTest::mouseDClick(about->Image1, Qt::LeftButton);
+        QTest::mouseDClick(about->logo, Qt::LeftButton);
         QCOMPARE(messages.texts.size(), 1);
 
         // Closing the About window does not hide Bob again.
         about->close();
         destroyClosedWindows();
-        QVERIFY(form->Bob->isVisible());
+        QVERIFY(form->scratchBox->isVisible());
     }
 
     void logoCounterStopsAtItsLargestValue() {
-        Form2* about = openAbout();
-        about->LogoClicks = 32766;
-        QTest::mouseDClick(about->Image1, Qt::LeftButton);
-        QCOMPARE(about->LogoClicks, qint16(32767));
-        QTest::mouseDClick(about->Image1, Qt::LeftButton);
-        QCOMPARE(about->LogoClicks, qint16(32767));
+        AboutWindow* about = openAbout();
+        about->logoClicks = 32766;
+        QTest::mouseDClick(about->logo, Qt::LeftButton);
+        QCOMPARE(about->logoClicks, qint16(32767));
+        QTest::mouseDClick(about->logo, Qt::LeftButton);
+        QCOMPARE(about->logoClicks, qint16(32767));
         QVERIFY(messages.texts.isEmpty());
-        QVERIFY(!form->Bob->isVisible());
+        QVERIFY(!form->scratchBox->isVisible());
     }
 
     void aboutTwiceMakesOneWindow() {
-        Form2* first = openAbout();
+        AboutWindow* first = openAbout();
         form->activateWindow();
-        Form2* second = openAbout();
+        AboutWindow* second = openAbout();
         QCOMPARE(first, second);
         int abouts = 0;
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            abouts += qobject_cast<Form2*>(window) ? 1 : 0;
+            abouts += qobject_cast<AboutWindow*>(window) ? 1 : 0;
         }
         QCOMPARE(abouts, 1);
         QVERIFY(form->isVisible() && first->isVisible());
     }
 
     void logoAfterTheMainWindowClosedShowsItAgain() {
-        Form2* about = openAbout();
+        AboutWindow* about = openAbout();
         form->close();
         QVERIFY(!form->isVisible());
         QVERIFY(about->isVisible());
         QCOMPARE(ends, 0);
         for (int i = 0; i < 3; ++i) {
-            QTest::mouseDClick(about->Image1, Qt::LeftButton);
+            QTest::mouseDClick(about->logo, Qt::LeftButton);
         }
         QCOMPARE(messages.texts, QStringList{kLogoMessage});
         QVERIFY(form->isVisible());
-        QVERIFY(form->Bob->isVisible());
+        QVERIFY(form->scratchBox->isVisible());
     }
 
     // ---- Sound file lookup --------------------------------------------

@@ -80,8 +80,6 @@ std::string DecodeField(const Field& bytes) {
 
 namespace ASCIIControl {
 
-std::string RomPath;
-
 std::optional<std::uint8_t> EncodeChar(std::string_view character) {
     // Only one-character texts have a code, and all 64 are ASCII.
     if (character.size() != 1)

@@ -3,13 +3,15 @@
 # (openbox), driven by real key presses: Alt+F, L, pick the image in the Open
 # ROM picker's file list, Enter; type a new first name; Enter (Apply
 # Changes); check the bytes in the file; load again, this time pressing Enter
-# with the focus in the picker's folder list; Esc ends it.
+# with the focus in the picker's folder list; Esc ends it. Then: WWWWWW shows
+# whole in Text1, `kestrow FILE` starts with the file loaded, and a 16-point
+# desktop font leaves the window as it is drawn.
 set -euo pipefail
 
 kestrow="${1:?usage: e2e_kestrow.sh path/to/kestrow}"
 
 if [[ -z "${KESTROW_E2E_DISPLAY:-}" ]]; then
-    for tool in xvfb-run openbox xdotool xclip python3; do
+    for tool in xvfb-run openbox xdotool xclip python3 import compare; do
         command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed"; exit 77; }
     done
     exec xvfb-run -a -s "-screen 0 1024x768x24" env KESTROW_E2E_DISPLAY=1 "$0" "$@"
@@ -124,6 +126,33 @@ text1() { # the text of the focused box, Text1, through the clipboard
     timeout 5 xclip -o -selection clipboard 2>/dev/null || true
 }
 
+shot() { # window id, PNG file: what the window shows
+    import -window "$1" "png:$2" 2>>"$work/import.log" || fail "no screenshot of window $1"
+}
+
+# Two screenshots may differ by the blinking text cursor: at most two
+# cursors of a box's height.
+caret_pixels=60
+pixels_differing() { # PNG, PNG: how many pixels differ
+    local n
+    n="$(compare -metric AE "$1" "$2" null: 2>&1)" || true
+    [[ "$n" =~ ^[0-9]+$ ]] || fail "cannot compare $1 with $2: $n"
+    echo "$n"
+}
+
+quit_kestrow() { # Esc ends the program, with status 0
+    xdotool key Escape
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && fail "kestrow still runs after Esc"
+    local status=0
+    wait "$pid" || status=$?
+    pid=""
+    [[ "$status" == 0 ]] || fail "kestrow ended with status $status"
+}
+
 # A subfolder, for the picker's folder list to highlight.
 mkdir "$work/saves"
 
@@ -190,17 +219,66 @@ wait_picker_closed "Enter in the folder list"
 loaded="$(text1)"
 [[ "$loaded" == "Paula " ]] || fail "Text1 holds \"$loaded\" after the second load, expected \"Paula \""
 
-# Esc ends the program.
-xdotool key Escape
+# Six of the widest letters show whole in a box of the narrow kind: the
+# window looks the same with the cursor at either end of the name, but for
+# the cursor itself.
+xdotool key ctrl+a
+xdotool type --delay 50 "WWWWWW"
+xdotool key Home
+sleep 0.5
+shot "$main" "$work/home.png"
+xdotool key End
+sleep 0.5
+shot "$main" "$work/end.png"
+differing="$(pixels_differing "$work/home.png" "$work/end.png")"
+((differing <= caret_pixels)) ||
+    fail "WWWWWW scrolls in Text1: $differing pixels differ between Home and End"
+xdotool key ctrl+a
+xdotool type --delay 50 "Paula"
+
+quit_kestrow
+
+# kestrow FILE, started elsewhere, opens with that image loaded; Apply
+# Changes then writes into that file.
+(cd / && exec "$kestrow" "$work/game.smc") >"$work/kestrow.log" 2>&1 &
+pid=$!
+main="$(find_window Kestrow)"
+wait_active "$main" Kestrow
+sleep 0.5
+loaded="$(text1)"
+[[ "$loaded" == "Paula " ]] || fail "kestrow FILE shows \"$loaded\" in Text1, expected \"Paula \""
+xdotool key ctrl+a
+xdotool type --delay 50 "Jeff"
+xdotool key Return
 for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
+    [[ "$(field 1)" == "7a9596960000" ]] && break
     sleep 0.2
 done
-kill -0 "$pid" 2>/dev/null && fail "kestrow still runs after Esc"
-status=0
-wait "$pid" || status=$?
-pid=""
-[[ "$status" == 0 ]] || fail "kestrow ended with status $status"
+[[ "$(field 1)" == "7a9596960000" ]] || fail "after kestrow FILE, field 1 is $(field 1), not \"Jeff\""
+quit_kestrow
+
+# A desktop font of 16 points leaves the window as it is: it is drawn the
+# same as under the desktop's default font (both read through KDE's settings
+# file, as Qt reads a desktop's font), but for the cursor.
+for size in default 16; do
+    mkdir -p "$work/desktop-$size"
+    if [[ $size != default ]]; then
+        printf '[General]\nfont=DejaVu Sans,%s,-1,5,50,0,0,0,0,0\nmenuFont=DejaVu Sans,%s,-1,5,50,0,0,0,0,0\n' \
+            "$size" "$size" >"$work/desktop-$size/kdeglobals"
+    fi
+    (cd "$work" && exec env XDG_CONFIG_HOME="$work/desktop-$size" XDG_CURRENT_DESKTOP=KDE \
+        KDE_SESSION_VERSION=5 "$kestrow") >"$work/kestrow.log" 2>&1 &
+    pid=$!
+    main="$(find_window Kestrow)"
+    wait_active "$main" Kestrow
+    sleep 1
+    shot "$main" "$work/font-$size.png"
+    quit_kestrow
+done
+differing="$(pixels_differing "$work/font-default.png" "$work/font-16.png")"
+((differing <= caret_pixels)) ||
+    fail "a 16-point desktop font changes the window: $differing pixels differ"
+
 stop "$wm"
 wm=""
-echo "PASS: loaded, edited, applied, loaded again from the folder list and quit through the real window"
+echo "PASS: loaded, edited, applied, loaded again from the folder list, quit through the real window; WWWWWW shows whole; kestrow FILE loads the file; the layout holds at a 16-point desktop font"

@@ -1,11 +1,9 @@
 // The hidden keywords of Text43: typed, pasted, set by the program and read
 // from a file in the middle of Load ROM.
 #include "editor_fixture.h"
-#include "form1.h"
+#include "editor_window.h"
 #include "scripted_prompter.h"
 #include "test_images.h"
-
-#include <kestrow/ascii_control.h>
 
 #include <QAction>
 #include <QApplication>
@@ -55,8 +53,6 @@ class KeywordTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { kestrow::ASCIIControl::RomPath.clear(); }
-
     void wempTypedLetterByLetter() {
         KeywordEditor e;
         const QSize applySize = e.child<QPushButton>("Command2")->size();
@@ -218,7 +214,7 @@ private slots:
         const QString rom = dir.filePath(QStringLiteral("game.smc"));
         QVERIFY(MakeImage(rom, false));
         KeywordEditor e;
-        kestrow::ASCIIControl::RomPath = rom.toStdString();
+        e.chooseRom(rom);
         e.prompter.answers = answers;
         e.box(43)->setText(QStringLiteral("Bazz"));
         QVERIFY(!e.prompter.unansweredQuestion);
@@ -258,7 +254,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.path() + QStringLiteral("/");
         KeywordEditor e;
-        kestrow::ASCIIControl::RomPath = folder.toStdString();
+        e.chooseRom(folder);
         e.box(1)->setText(QStringLiteral("Ness"));
         e.prompter.answers = {true, true};
         e.box(43)->setText(QStringLiteral("Bazz"));

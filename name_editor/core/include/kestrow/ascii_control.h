@@ -27,9 +27,6 @@ namespace ASCIIControl {
 std::optional<std::uint8_t> EncodeChar(std::string_view character);
 std::optional<char> DecodeByte(std::uint8_t byte);
 
-// The path of the chosen ROM image. Empty at start; only the picker sets it.
-extern std::string RomPath;
-
 } // namespace ASCIIControl
 
 } // namespace kestrow

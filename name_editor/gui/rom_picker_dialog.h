@@ -4,6 +4,9 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
+#include <optional>
+#include <string>
+
 class QComboBox;
 class QPushButton;
 
@@ -30,14 +33,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 };
 
-// The Open ROM picker: drive, folder and file lists and "Open". It has no
-// way to cancel; confirming composes ASCIIControl::RomPath from the open
+// The Open ROM picker (Form2): drive, folder and file lists and "Open". It
+// has no way to cancel; confirming composes the chosen path from the open
 // folder and the selected file name and closes the window.
-class Form2 : public QDialog {
+class RomPickerDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit Form2(Prompter& prompter, QWidget* parent = nullptr);
+    explicit RomPickerDialog(Prompter& prompter, QWidget* parent = nullptr);
 
     // The folder list's path: never ends with "/" except the root "/".
     QString path() const { return path_; }
@@ -51,10 +54,14 @@ public:
         return folder + QLatin1Char('/') + name;
     }
 
-    void Drive1_Change();
-    void Dir1_Change();
-    void Command1_Click();
-    void File1_DblClick();
+    // The path that "Open" composed, in the file system's encoding; nothing
+    // until the user confirms a file.
+    const std::optional<std::string>& chosenPath() const { return chosenPath_; }
+
+    void driveChanged();      // Drive1
+    void folderChanged();     // Dir1
+    void openClicked();       // Command1
+    void fileDoubleClicked(); // File1
 
     // There is no cancel: QDialog turns Esc and the window manager's close
     // into reject(), which does nothing here.
@@ -68,11 +75,13 @@ private:
     Prompter& prompter_;
     QString path_;
     QStringList files_;
+    std::optional<std::string> chosenPath_;
 
-    QComboBox* Drive1{};
-    FolderList* Dir1{};
-    FileList* File1{};
-    QPushButton* Command1{};
+    // The controls, each with its documented name as its objectName().
+    QComboBox* driveList{};    // Drive1
+    FolderList* folderList{};  // Dir1
+    FileList* fileList{};      // File1
+    QPushButton* openButton{}; // Command1
 };
 
 } // namespace kestrow::gui

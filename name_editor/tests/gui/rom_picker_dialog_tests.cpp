@@ -1,8 +1,6 @@
-// The Open ROM picker: its lists, the keyboard, and how RomPath is composed.
-#include "form2.h"
+// The Open ROM picker: its lists, the keyboard, and how the chosen path is composed.
+#include "rom_picker_dialog.h"
 #include "scripted_prompter.h"
-
-#include <kestrow/ascii_control.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,7 +70,7 @@ public:
 
 struct Picker {
     ScriptedPrompter prompter;
-    Form2 form{prompter};
+    RomPickerDialog form{prompter};
     template <typename T> T* child(const char* name) { return form.findChild<T*>(name); }
     QComboBox* drives() { return child<QComboBox>("Drive1"); }
     QTreeWidget* folders() { return child<QTreeWidget>("Dir1"); }
@@ -82,12 +80,10 @@ struct Picker {
 
 } // namespace
 
-class Form2Test : public QObject {
+class RomPickerDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { kestrow::ASCIIControl::RomPath = "unchanged"; }
-
     void layoutAndStart() {
         PickerFixture fixture;
         Picker p;
@@ -155,7 +151,7 @@ private slots:
         QTest::keyClick(p.files(), Qt::Key_Return);
         QVERIFY(!p.form.isVisible());
         QCOMPARE(p.form.result(), int(QDialog::Accepted));
-        QCOMPARE(kestrow::ASCIIControl::RomPath, (fixture.root + "/b.smc").toStdString());
+        QCOMPARE(p.form.chosenPath().value_or("<none>"), (fixture.root + "/b.smc").toStdString());
         QCOMPARE(QDir::currentPath(), fixture.root);
     }
 
@@ -192,13 +188,14 @@ private slots:
         QTest::mouseClick(p.open(), Qt::LeftButton);
         QVERIFY(!p.form.isVisible());
         const QString want = expected.startsWith('/') ? expected : fixture.root + "/" + expected;
-        QCOMPARE(QString::fromStdString(kestrow::ASCIIControl::RomPath), want);
+        QCOMPARE(QString::fromStdString(p.form.chosenPath().value_or("<none>")), want);
     }
 
     // At the root the rule doubles the separator, which still names the file.
     void rootJoinStillReachesTheFile() {
-        QCOMPARE(Form2::Compose("/", "game.smc"), QStringLiteral("//game.smc"));
-        QCOMPARE(Form2::Compose("/home/ness", "game.smc"), QStringLiteral("/home/ness/game.smc"));
+        QCOMPARE(RomPickerDialog::Compose("/", "game.smc"), QStringLiteral("//game.smc"));
+        QCOMPARE(RomPickerDialog::Compose("/home/ness", "game.smc"),
+                 QStringLiteral("/home/ness/game.smc"));
         QTemporaryDir dir;
         const QString doubled = "/" + dir.filePath("x.smc");
         QVERIFY(Touch(dir.filePath("x.smc")));
@@ -231,7 +228,7 @@ private slots:
         QVERIFY(p.form.isVisible());
         QTest::mouseDClick(p.files()->viewport(), Qt::LeftButton, {}, fileRect.center());
         QVERIFY(!p.form.isVisible());
-        QCOMPARE(kestrow::ASCIIControl::RomPath, (fixture.root + "/c.Fic").toStdString());
+        QCOMPARE(p.form.chosenPath().value_or("<none>"), (fixture.root + "/c.Fic").toStdString());
         QCOMPARE(QDir::currentPath(), fixture.root);
     }
 
@@ -270,7 +267,8 @@ private slots:
         QCOMPARE(clicks.size(), 1);
         QVERIFY(!p.form.isVisible());
         QCOMPARE(p.form.result(), int(QDialog::Accepted));
-        QCOMPARE(QString::fromStdString(kestrow::ASCIIControl::RomPath), fixture.root + "/" + file);
+        QCOMPARE(QString::fromStdString(p.form.chosenPath().value_or("<none>")),
+                 fixture.root + "/" + file);
         QCOMPARE(p.form.path(), fixture.root);
     }
 
@@ -305,22 +303,24 @@ private slots:
         QVERIFY(p.form.isVisible());
         p.files()->findItems("Z.smc", Qt::MatchExactly).first()->setSelected(true);
         p.open()->click();
-        QCOMPARE(kestrow::ASCIIControl::RomPath, (fixture.root + "/Z.smc").toStdString());
+        QCOMPARE(p.form.chosenPath().value_or("<none>"), (fixture.root + "/Z.smc").toStdString());
     }
 
     void everyOpeningStartsAtTheCurrentFolder() {
         PickerFixture fixture;
+        std::optional<std::string> chosen;
         {
             Picker first;
             QVERIFY(first.form.setPath(fixture.root + "/sub"));
             first.open()->click();
+            chosen = first.form.chosenPath();
         }
         QCOMPARE(QDir::currentPath(), fixture.root);
         Picker second;
         QCOMPARE(second.form.path(), fixture.root);
-        QCOMPARE(kestrow::ASCIIControl::RomPath, (fixture.root + "/sub/").toStdString());
+        QCOMPARE(chosen.value_or("<none>"), (fixture.root + "/sub/").toStdString());
     }
 };
 
-QTEST_MAIN(Form2Test)
-#include "form2_tests.moc"
+QTEST_MAIN(RomPickerDialogTest)
+#include "rom_picker_dialog_tests.moc"

@@ -1,13 +1,11 @@
 // Widget tests of the editor window: layout, keyboard, Load/Apply/Save on
 // generated images and the failure paths.
 #include "editor_fixture.h"
-#include "form1.h"
-#include "form2.h"
+#include "editor_window.h"
 #include "rom_picker.h"
+#include "rom_picker_dialog.h"
 #include "scripted_prompter.h"
 #include "test_images.h"
-
-#include <kestrow/ascii_control.h>
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 using namespace kestrow::gui;
 using namespace kestrow::gui::testing;
 using namespace kestrow::testing;
@@ -38,12 +38,10 @@ QRect Px(int left, int top, int width, int height) {
 
 } // namespace
 
-class Form1Test : public QObject {
+class EditorWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { kestrow::ASCIIControl::RomPath.clear(); }
-
     void windowAndMenu() {
         Editor e;
         e.form.show();
@@ -77,6 +75,65 @@ private slots:
             QCOMPARE(items[i]->text(), texts[i]);
             QVERIFY(items[i]->shortcut().isEmpty());
         }
+    }
+
+    // Six of the widest letters show whole in every box: with the cursor at
+    // the end the first letter is still at the box's left edge, and with the
+    // cursor at the start the last one is still inside the right edge.
+    void widestNamesShowWhole_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("WWWWWW") << QStringLiteral("WWWWWW");
+        QTest::newRow("MMMMMM") << QStringLiteral("MMMMMM");
+        QTest::newRow("Ness then WWWWWW") << QStringLiteral("Ness|WWWWWW");
+    }
+
+    void widestNamesShowWhole() {
+        QFETCH(QString, name);
+        Editor e;
+        e.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e.form));
+        for (int k = 1; k <= 49; ++k) {
+            QLineEdit* box = e.box(k);
+            for (const QString& typed : name.split(QLatin1Char('|')))
+                box->setText(typed);
+            const QString shown = box->text();
+            const int middle = box->height() / 2;
+            // The box scrolls its text when it paints.
+            box->setCursorPosition(int(shown.size()));
+            box->repaint();
+            QVERIFY2(box->cursorPositionAt(QPoint(0, middle)) == 0, qPrintable(box->objectName()));
+            box->setCursorPosition(0);
+            box->repaint();
+            QVERIFY2(box->cursorPositionAt(QPoint(box->width() - 1, middle)) == shown.size(),
+                     qPrintable(box->objectName()));
+        }
+        // A name that fits keeps the window's font as it is.
+        e.box(1)->setText(QStringLiteral("Ness"));
+        QCOMPARE(e.box(1)->font(), e.form.font());
+    }
+
+    // A desktop set to a large font leaves the windows exactly as they are
+    // drawn at the default one, and they use the face they are laid out for.
+    void largeSystemFontKeepsTheLayout() {
+        const auto draw = [] {
+            ScriptedPrompter prompter;
+            QString pick;
+            FixedPicker picker(pick);
+            int ends = 0;
+            CountingEnd end(ends);
+            EditorWindow editor(prompter, picker, end);
+            RomPickerDialog romPicker(prompter);
+            return std::pair{editor.grab().toImage(), romPicker.grab().toImage()};
+        };
+        const auto atDefault = draw();
+        const QFont systemFont = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
+        const auto atLarge = draw();
+        QApplication::setFont(systemFont);
+        QVERIFY(atLarge.first == atDefault.first);
+        QVERIFY(atLarge.second == atDefault.second);
+        Editor e;
+        QCOMPARE(QFontInfo(e.form.font()).family(), QStringLiteral("Liberation Sans"));
     }
 
     void controlGeometry_data() {
@@ -297,7 +354,7 @@ private slots:
         e.box(30)->setText(QStringLiteral("typed"));
         e.child<QAction>(QStringLiteral("Romy"))->trigger();
         QVERIFY(e.prompter.boxes.isEmpty());
-        QCOMPARE(kestrow::ASCIIControl::RomPath, rom.toStdString());
+        QCOMPARE(e.form.romPath(), rom.toStdString());
         QCOMPARE(e.box(1)->text(), QStringLiteral("Ness  "));
         QCOMPARE(e.box(2)->text(), QStringLiteral("AB   "));
         QCOMPARE(e.box(30)->text(), QStringLiteral("      ")); // replaced without a warning
@@ -332,6 +389,38 @@ private slots:
         QCOMPARE(e.box(1)->text(), QStringLiteral("Lucas "));
         QCOMPARE(e.box(5)->text(), QStringLiteral("Ho oh "));
         QCOMPARE(e.ends, 0);
+        QVERIFY(e.prompter.boxes.isEmpty());
+    }
+
+    // The window holds the path: a picker closed without a choice keeps it
+    // (Load ROM reads the same file again), and loadRom, which `kestrow FILE`
+    // uses, takes a path as the picker's choice does.
+    void windowHoldsThePath() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.smc"));
+        const QString second = dir.filePath(QStringLiteral("second.sfc"));
+        QVERIFY(MakeImage(first, false));
+        QVERIFY(MakeImage(second, true));
+        QVERIFY(PutField(first, false, 1, QByteArray::fromHex("7e95a3a30000"))); // "Ness  "
+        QVERIFY(PutField(second, true, 1, QByteArray::fromHex("80919c9c9100"))); // "Palla "
+
+        Editor e;
+        QVERIFY(e.form.romPath().empty());
+        e.pick = first;
+        e.child<QAction>(QStringLiteral("Romy"))->trigger();
+        e.pick = QString();
+        e.box(1)->setText(QStringLiteral("edited"));
+        e.child<QAction>(QStringLiteral("Romy"))->trigger();
+        QCOMPARE(e.form.romPath(), first.toStdString());
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Ness  "));
+
+        e.form.loadRom(second.toStdString());
+        QCOMPARE(e.form.romPath(), second.toStdString());
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Palla "));
+        e.box(1)->setText(QStringLiteral("Jeff"));
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QCOMPARE(FieldBytes(second, true, 1), QByteArray::fromHex("7a9596960000"));
+        QCOMPARE(FieldBytes(first, false, 1), QByteArray::fromHex("7e95a3a30000"));
         QVERIFY(e.prompter.boxes.isEmpty());
     }
 
@@ -403,12 +492,12 @@ private slots:
         DialogRomPicker picker(prompter);
         int ends = 0;
         CountingEnd end(ends);
-        Form1 form(prompter, picker, end);
+        EditorWindow form(prompter, picker, end);
         form.show();
         QString seenPath;
         bool modal = false;
         QTimer::singleShot(0, [&] {
-            auto* picker = qobject_cast<Form2*>(QApplication::activeModalWidget());
+            auto* picker = qobject_cast<RomPickerDialog*>(QApplication::activeModalWidget());
             if (!picker)
                 return;
             modal = picker->isModal();
@@ -422,12 +511,12 @@ private slots:
 
         QVERIFY(modal);
         QCOMPARE(seenPath, folder);
-        QCOMPARE(kestrow::ASCIIControl::RomPath, (folder + "/game.smc").toStdString());
+        QCOMPARE(form.romPath(), (folder + "/game.smc").toStdString());
         QCOMPARE(form.findChild<QLineEdit*>("Text1")->text(), QStringLiteral("Ness  "));
         QVERIFY(prompter.boxes.isEmpty());
         QCOMPARE(ends, 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!form.findChild<Form2*>());
+        QVERIFY(!form.findChild<RomPickerDialog*>());
     }
 
     void applyBeforeAnyLoad() {
@@ -442,7 +531,7 @@ private slots:
             QCOMPARE(box.icon, MessageIcon::Critical);
             QVERIFY(box.text.contains(QStringLiteral("No ROM has been loaded")));
         }
-        QVERIFY(kestrow::ASCIIControl::RomPath.empty());
+        QVERIFY(e.form.romPath().empty());
         QCOMPARE(e.ends, 0);
         QCOMPARE(e.box(1)->text(), QStringLiteral("Ness"));
     }
@@ -492,5 +581,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1Test)
-#include "form1_tests.moc"
+QTEST_MAIN(EditorWindowTest)
+#include "editor_window_tests.moc"

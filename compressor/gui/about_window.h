@@ -24,27 +24,28 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-// The About window: poem, logo, description and one button that closes it.
+// The About window (Form2): poem, logo, description and one button that closes it.
 // It deletes itself when closed, and its logo counter goes with it.
-class Form2 : public QWidget {
+class AboutWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Form2(Messages& messages);
+    explicit AboutWindow(Messages& messages);
 
     // Handlers.
-    void Command1_Click();
-    void Image1_DblClick();
+    void closeClicked();
+    void logoDoubleClicked();
 
     // Double-clicks on the logo during this opening of the window.
-    qint16 LogoClicks = 0;
+    qint16 logoClicks = 0;
 
-    QLabel* Label1 = nullptr;
-    ImageBox* Image1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QWidget* Line1 = nullptr;
-    QWidget* Line2 = nullptr;
+    // The controls, each with its documented name as its objectName().
+    QLabel* poemLabel = nullptr;        // Label1
+    ImageBox* logo = nullptr;           // Image1
+    QLabel* descriptionLabel = nullptr; // Label2
+    QPushButton* closeButton = nullptr; // Command1
+    QWidget* upperRule = nullptr;       // Line1
+    QWidget* lowerRule = nullptr;       // Line2
 
     // The poem's verse lines, and the one paragraph that the label shows:
     // the verses joined by runs of spaces that make each verse wrap onto
@@ -56,8 +57,9 @@ public:
     static QString poemFontFamily();
 
 signals:
-    // The logo's secret is found: the main window shows Bob from now on.
-    void bobRevealRequested();
+    // The logo's secret is found: the main window shows its scratch box from
+    // now on.
+    void scratchBoxRevealRequested();
 
 private:
     void createWidgets();

@@ -1,5 +1,6 @@
-#include "form2.h"
+#include "about_window.h"
 
+#include "design_font.h"
 #include "messages.h"
 #include "twips.h"
 
@@ -40,6 +41,32 @@ constexpr Verse kPoem[] = {
     {"Zaaappo! Now go on and hack the next!", 0},
 };
 
+// Where the window's controls sit, in twips, with the documented names. The
+// two rules are one pixel high and one pixel longer than their twips length.
+struct AboutLayout {
+    Twips window;           // Form2 (its client area)
+    Twips poemLabel;        // Label1
+    Twips logo;             // Image1
+    Twips descriptionLabel; // Label2
+    Twips closeButton;      // Command1
+    Twips upperRule;        // Line1
+    Twips lowerRule;        // Line2
+};
+
+constexpr AboutLayout kLayout{
+    .window = {0, 0, 4170, 7620},
+    .poemLabel = {0, 0, 4455, 3975},
+    .logo = {0, 3960, 4095, 930},
+    .descriptionLabel = {0, 5040, 4095, 2295},
+    .closeButton = {2040, 7080, 1815, 495},
+    .upperRule = {0, 3960, 4080, 0},
+    .lowerRule = {0, 4920, 4200, 0},
+};
+
+QRect ruleRect(const Twips& t) {
+    return QRect(px(t.left), px(t.top), px(t.width) + 1, 1);
+}
+
 } // namespace
 
 void ImageBox::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -49,7 +76,7 @@ void ImageBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QLabel::mouseDoubleClickEvent(event);
 }
 
-QStringList Form2::poemVerses() {
+QStringList AboutWindow::poemVerses() {
     QStringList verses;
     for (const Verse& verse : kPoem) {
         verses << QString::fromUtf8(verse.text);
@@ -57,7 +84,7 @@ QStringList Form2::poemVerses() {
     return verses;
 }
 
-QString Form2::poemText() {
+QString AboutWindow::poemText() {
     QString text;
     for (const Verse& verse : kPoem) {
         text += QString::fromUtf8(verse.text);
@@ -66,7 +93,7 @@ QString Form2::poemText() {
     return text;
 }
 
-QString Form2::descriptionText() {
+QString AboutWindow::descriptionText() {
     return QStringLiteral(
         "This poem is a parody that says it all. Zumbrel can recompress text before it is "
         "inserted into the EarthBound ROM, so text messages can be 20% to 80% larger without "
@@ -74,12 +101,12 @@ QString Form2::descriptionText() {
         "forum, not by e-mail. My current e-mail address is p.ashgrove@example.com. Enjoy!");
 }
 
-QString Form2::poemFontFamily() {
+QString AboutWindow::poemFontFamily() {
     const QString wanted = QStringLiteral("Times New Roman");
     return QFontDatabase::families().contains(wanted) ? wanted : QStringLiteral("Liberation Serif");
 }
 
-Form2::Form2(Messages& messages)
+AboutWindow::AboutWindow(Messages& messages)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       messages_(messages) {
@@ -88,96 +115,97 @@ Form2::Form2(Messages& messages)
     connectWidgets();
 }
 
-void Form2::createWidgets() {
+void AboutWindow::createWidgets() {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("About Zumbrel"));
     setWindowIcon(QIcon(QStringLiteral(":/zumbrel/kestrow.png")));
-    setFixedSize(px(4170), px(7620));
+    setFont(designFont());
+    setFixedSize(twipsRect(kLayout.window).size());
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
 
-    Label1 = new QLabel(poemText(), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twipsRect(0, 0, 4455, 3975));
+    poemLabel = new QLabel(poemText(), this);
+    poemLabel->setObjectName(QStringLiteral("Label1"));
+    poemLabel->setGeometry(twipsRect(kLayout.poemLabel));
     QFont serif(poemFontFamily(), 9, QFont::Normal, false);
     serif.setUnderline(false);
     serif.setStrikeOut(false);
-    Label1->setFont(serif);
+    poemLabel->setFont(serif);
     QPalette grey = black;
     grey.setColor(QPalette::WindowText, QColor(224, 224, 224));
-    Label1->setPalette(grey);
-    Label1->setAutoFillBackground(true);
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setWordWrap(true);
+    poemLabel->setPalette(grey);
+    poemLabel->setAutoFillBackground(true);
+    poemLabel->setTextFormat(Qt::PlainText);
+    poemLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    poemLabel->setWordWrap(true);
 
-    Image1 = new ImageBox(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(twipsRect(0, 3960, 4095, 930));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/zumbrel/logo.jpg")));
-    Image1->setScaledContents(true);
+    logo = new ImageBox(this);
+    logo->setObjectName(QStringLiteral("Image1"));
+    logo->setGeometry(twipsRect(kLayout.logo));
+    logo->setPixmap(QPixmap(QStringLiteral(":/zumbrel/logo.jpg")));
+    logo->setScaledContents(true);
 
-    Label2 = new QLabel(descriptionText(), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(twipsRect(0, 5040, 4095, 2295));
+    descriptionLabel = new QLabel(descriptionText(), this);
+    descriptionLabel->setObjectName(QStringLiteral("Label2"));
+    descriptionLabel->setGeometry(twipsRect(kLayout.descriptionLabel));
     QPalette white = black;
     white.setColor(QPalette::WindowText, Qt::white);
-    Label2->setPalette(white);
-    Label2->setAutoFillBackground(true);
-    Label2->setTextFormat(Qt::PlainText);
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setWordWrap(true);
+    descriptionLabel->setPalette(white);
+    descriptionLabel->setAutoFillBackground(true);
+    descriptionLabel->setTextFormat(Qt::PlainText);
+    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    descriptionLabel->setWordWrap(true);
 
     // Drawn after the description, so it lies over the label's lower part.
-    Command1 = new QPushButton(QStringLiteral("Sknaky Cheesteak"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twipsRect(2040, 7080, 1815, 495));
-    Command1->setDefault(true);
-    Command1->setAutoDefault(true);
+    closeButton = new QPushButton(QStringLiteral("Sknaky Cheesteak"), this);
+    closeButton->setObjectName(QStringLiteral("Command1"));
+    closeButton->setGeometry(twipsRect(kLayout.closeButton));
+    closeButton->setDefault(true);
+    closeButton->setAutoDefault(true);
 
     // Two 1-pixel rules framing the logo: from x 272 to 0 at y 264 in the
     // window background colour, and from x 0 to 280 at y 328 in white.
-    Line1 = new QWidget(this);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    Line1->setGeometry(0, px(3960), px(4080) + 1, 1);
+    upperRule = new QWidget(this);
+    upperRule->setObjectName(QStringLiteral("Line1"));
+    upperRule->setGeometry(ruleRect(kLayout.upperRule));
     QPalette system;
     system.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    Line1->setPalette(system);
-    Line1->setAutoFillBackground(true);
+    upperRule->setPalette(system);
+    upperRule->setAutoFillBackground(true);
 
-    Line2 = new QWidget(this);
-    Line2->setObjectName(QStringLiteral("Line2"));
-    Line2->setGeometry(0, px(4920), px(4200) + 1, 1);
+    lowerRule = new QWidget(this);
+    lowerRule->setObjectName(QStringLiteral("Line2"));
+    lowerRule->setGeometry(ruleRect(kLayout.lowerRule));
     QPalette rule;
     rule.setColor(QPalette::Window, Qt::white);
-    Line2->setPalette(rule);
-    Line2->setAutoFillBackground(true);
+    lowerRule->setPalette(rule);
+    lowerRule->setAutoFillBackground(true);
 
-    Command1->setFocus();
+    closeButton->setFocus();
 }
 
-void Form2::connectWidgets() {
-    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(Image1, &ImageBox::doubleClicked, this, &Form2::Image1_DblClick);
+void AboutWindow::connectWidgets() {
+    connect(closeButton, &QPushButton::clicked, this, &AboutWindow::closeClicked);
+    connect(logo, &ImageBox::doubleClicked, this, &AboutWindow::logoDoubleClicked);
 }
 
-void Form2::Command1_Click() {
+void AboutWindow::closeClicked() {
     close();
 }
 
-void Form2::Image1_DblClick() {
+void AboutWindow::logoDoubleClicked() {
     // The counter stops at the top of its range instead of wrapping round.
-    if (LogoClicks < std::numeric_limits<qint16>::max()) {
-        ++LogoClicks;
+    if (logoClicks < std::numeric_limits<qint16>::max()) {
+        ++logoClicks;
     }
-    if (LogoClicks == 3) {
+    if (logoClicks == 3) {
         messages_.inform(
             this, QStringLiteral("Hello, I am a logo. Please note that I say Zaaappo, with three "
                                  "A's. Otherwise that would be copyright infringement. Now watch "
                                  "my power. Preet, proot, huzzah!"));
-        emit bobRevealRequested();
+        emit scratchBoxRevealRequested();
     }
 }
 

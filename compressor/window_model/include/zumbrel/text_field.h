@@ -26,7 +26,7 @@ public:
 };
 
 // A text field held in a string, with an optional change handler. Used by
-// the command-line tool and by the tests.
+// the tests.
 class StringField : public TextField {
 public:
     StringField() = default;

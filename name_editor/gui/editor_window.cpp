@@ -1,14 +1,14 @@
-#include "form1.h"
+#include "editor_window.h"
 
 #include "design.h"
 #include "program_end.h"
 #include "prompter.h"
 #include "rom_picker.h"
 
-#include <kestrow/ascii_control.h>
 #include <kestrow/name_table.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
@@ -21,9 +21,11 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,11 +33,11 @@ namespace kestrow::gui {
 
 namespace {
 
-// Where box k (1 to 49) sits in the frame. The four character groups are
-// blocks of two columns: the first box right of the label, the next three
+// Where name box k (1 to 49) sits in the frame. The four character groups
+// are blocks of two columns: the first box right of the label, the next three
 // down the left column, the last three down the right column. The three lists
 // below them are single rows of seven.
-Twips BoxTwips(int k) {
+constexpr Twips BoxTwips(int k) {
     if (k <= 28) {
         const int group = (k - 1) / 7;
         const int i = (k - 1) % 7;
@@ -62,14 +64,38 @@ struct LabelDesign {
     Twips twips;
 };
 
-constexpr LabelDesign kLabels[7] = {
-    {u"Ness:", {120, 240, 495, 255}},
-    {u"Paula:", {1680, 240, 615, 255}},
-    {u"Jeff:", {3240, 240, 495, 255}},
-    {u"Poo:", {4800, 240, 615, 255}},
-    {u"King:", {120, 1800, 495, 255}},
-    {u"Favorite Food:", {120, 2400, 1095, 255}},
-    {u"Favorite Thing:", {120, 3000, 1215, 255}},
+// Where the window's controls sit, in twips, with their documented names.
+struct EditorLayout {
+    Twips client;                                             // the area under the menu bar
+    Twips dontCareFrame;                                      // Frame1
+    LabelDesign groupLabels[EditorWindow::kGroupLabelCount];  // Label1 to Label7
+    std::array<Twips, EditorWindow::kNameBoxCount> nameBoxes; // Text1 to Text49
+    Twips applyButton;                                        // Command2
+    Twips exitButton;                                         // Command1
+};
+
+constexpr EditorLayout kLayout{
+    .client = {0, 0, 7635, 3690},
+    .dontCareFrame = {0, 0, 6615, 3615},
+    .groupLabels =
+        {
+            {u"Ness:", {120, 240, 495, 255}},
+            {u"Paula:", {1680, 240, 615, 255}},
+            {u"Jeff:", {3240, 240, 495, 255}},
+            {u"Poo:", {4800, 240, 615, 255}},
+            {u"King:", {120, 1800, 495, 255}},
+            {u"Favorite Food:", {120, 2400, 1095, 255}},
+            {u"Favorite Thing:", {120, 3000, 1215, 255}},
+        },
+    .nameBoxes =
+        [] {
+            std::array<Twips, EditorWindow::kNameBoxCount> boxes{};
+            for (int k = 1; k <= EditorWindow::kNameBoxCount; ++k)
+                boxes[k - 1] = BoxTwips(k);
+            return boxes;
+        }(),
+    .applyButton = {6720, 120, 855, 615},
+    .exitButton = {6720, 720, 855, 375},
 };
 
 // A copy of a palette in which every colour counts as set, so that later
@@ -87,6 +113,63 @@ QPalette Pinned(const QPalette& palette) {
     }
     return pinned;
 }
+
+// A name box that narrows its letters when a name is wider than the box, so
+// that six of the widest letters (WWWWWW) still show whole in the narrowest
+// box; names that fit keep the window's font as it is.
+class NameBox : public QLineEdit {
+public:
+    explicit NameBox(QWidget* parent) : QLineEdit(parent) {
+        connect(this, &QLineEdit::textChanged, this, [this] { fitText(); });
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLineEdit::changeEvent(event);
+        // A font set from outside (the window's) becomes the new base; our
+        // own narrowing sets the font too and must not count as one.
+        if (event->type() == QEvent::FontChange && !fitting_)
+            fitText();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QLineEdit::resizeEvent(event);
+        fitText();
+    }
+
+private:
+    // The room for text: the contents rectangle less the text margins, the
+    // line edit's own two-pixel margin on each side and one pixel for the
+    // cursor after the last letter.
+    int room() const {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        const QMargins margins = textMargins();
+        return contents.width() - margins.left() - margins.right() - 2 * 2 - 1;
+    }
+
+    void fitText() {
+        const QFont base = parentWidget() ? parentWidget()->font() : QApplication::font();
+        const QString name = text();
+        int stretch = 100;
+        for (; stretch > 50; --stretch) {
+            QFont trial = base;
+            trial.setStretch(stretch);
+            if (QFontMetrics(trial).horizontalAdvance(name) <= room())
+                break;
+        }
+        // Only the stretch is the box's own; everything else still comes
+        // from the window.
+        QFont own;
+        if (stretch < 100)
+            own.setStretch(stretch);
+        fitting_ = true;
+        setFont(own);
+        fitting_ = false;
+    }
+
+    bool fitting_ = false;
+};
 
 // A command button whose caption wraps onto more lines when it is wider than
 // the button, as "Apply Changes" does on its narrow button.
@@ -116,122 +199,122 @@ QString FileErrorText(const QString& what, const std::string& path, const std::s
 
 } // namespace
 
-Form1::Form1(Prompter& prompter, RomPicker& picker, ProgramEnd& end, QWidget* parent)
+EditorWindow::EditorWindow(Prompter& prompter, RomPicker& picker, ProgramEnd& end, QWidget* parent)
     : QMainWindow(parent), prompter_(prompter), picker_(picker), end_(end) {
     createWidgets();
     connectWidgets();
 }
 
-void Form1::createWidgets() {
+void EditorWindow::createWidgets() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrow"));
     setWindowIcon(QIcon(QStringLiteral(":/kestrow.png")));
     setFont(DesignFont());
 
-    fFile = menuBar()->addMenu(QStringLiteral("&File"));
-    fFile->setObjectName(QStringLiteral("fFile"));
-    Romy = fFile->addAction(QStringLiteral("&Load ROM"));
-    Romy->setObjectName(QStringLiteral("Romy"));
-    Savor = fFile->addAction(QStringLiteral("&Save ROM"));
-    Savor->setObjectName(QStringLiteral("Savor"));
-    fFile->addSeparator();
-    Exito = fFile->addAction(QStringLiteral("E&xit"));
-    Exito->setObjectName(QStringLiteral("Exito"));
+    fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("fFile"));
+    loadRomAction = fileMenu->addAction(QStringLiteral("&Load ROM"));
+    loadRomAction->setObjectName(QStringLiteral("Romy"));
+    saveRomAction = fileMenu->addAction(QStringLiteral("&Save ROM"));
+    saveRomAction->setObjectName(QStringLiteral("Savor"));
+    fileMenu->addSeparator();
+    exitAction = fileMenu->addAction(QStringLiteral("E&xit"));
+    exitAction->setObjectName(QStringLiteral("Exito"));
 
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
-    client_->setFixedSize(FromTwips({0, 0, 7635, 3690}).size());
+    client_->setFixedSize(FromTwips(kLayout.client).size());
     setCentralWidget(client_);
 
-    Frame1 = new QGroupBox(QStringLiteral("Don't Care"), client_);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(FromTwips({0, 0, 6615, 3615}));
+    dontCareFrame = new QGroupBox(QStringLiteral("Don't Care"), client_);
+    dontCareFrame->setObjectName(QStringLiteral("Frame1"));
+    dontCareFrame->setGeometry(FromTwips(kLayout.dontCareFrame));
 
-    QLabel** labels[7] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7};
-    for (int i = 0; i < 7; ++i) {
-        QLabel* label = new QLabel(QString::fromUtf16(kLabels[i].caption), Frame1);
+    for (int i = 0; i < kGroupLabelCount; ++i) {
+        QLabel* label =
+            new QLabel(QString::fromUtf16(kLayout.groupLabels[i].caption), dontCareFrame);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setGeometry(FromTwips(kLabels[i].twips));
-        *labels[i] = label;
+        label->setGeometry(FromTwips(kLayout.groupLabels[i].twips));
+        groupLabels_[i] = label;
     }
 
-    static constexpr QLineEdit* Form1::*kBoxes[49] = {
-        &Form1::Text1,  &Form1::Text2,  &Form1::Text3,  &Form1::Text4,  &Form1::Text5,
-        &Form1::Text6,  &Form1::Text7,  &Form1::Text8,  &Form1::Text9,  &Form1::Text10,
-        &Form1::Text11, &Form1::Text12, &Form1::Text13, &Form1::Text14, &Form1::Text15,
-        &Form1::Text16, &Form1::Text17, &Form1::Text18, &Form1::Text19, &Form1::Text20,
-        &Form1::Text21, &Form1::Text22, &Form1::Text23, &Form1::Text24, &Form1::Text25,
-        &Form1::Text26, &Form1::Text27, &Form1::Text28, &Form1::Text29, &Form1::Text30,
-        &Form1::Text31, &Form1::Text32, &Form1::Text33, &Form1::Text34, &Form1::Text35,
-        &Form1::Text36, &Form1::Text37, &Form1::Text38, &Form1::Text39, &Form1::Text40,
-        &Form1::Text41, &Form1::Text42, &Form1::Text43, &Form1::Text44, &Form1::Text45,
-        &Form1::Text46, &Form1::Text47, &Form1::Text48, &Form1::Text49};
-    for (int k = 1; k <= 49; ++k) {
-        auto* box = new QLineEdit(Frame1);
+    for (int k = 1; k <= kNameBoxCount; ++k) {
+        auto* box = new NameBox(dontCareFrame);
         box->setObjectName(QStringLiteral("Text%1").arg(k));
         box->setMaxLength(6);
-        box->setGeometry(FromTwips(BoxTwips(k)));
-        texts_[k - 1] = box;
-        this->*kBoxes[k - 1] = box;
+        box->setGeometry(FromTwips(kLayout.nameBoxes[k - 1]));
+        nameBoxes_[k - 1] = box;
     }
 
-    Command2 = new WrappingButton(QStringLiteral("Apply Changes"), client_);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(FromTwips({6720, 120, 855, 615}));
-    Command2->setDefault(true);
-    Command2->setAutoDefault(true);
+    applyButton = new WrappingButton(QStringLiteral("Apply Changes"), client_);
+    applyButton->setObjectName(QStringLiteral("Command2"));
+    applyButton->setGeometry(FromTwips(kLayout.applyButton));
+    applyButton->setDefault(true);
+    applyButton->setAutoDefault(true);
 
-    Command1 = new QPushButton(QStringLiteral("E&xit"), client_);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(FromTwips({6720, 720, 855, 375}));
-    Command1->setAutoDefault(true);
+    exitButton = new QPushButton(QStringLiteral("E&xit"), client_);
+    exitButton->setObjectName(QStringLiteral("Command1"));
+    exitButton->setGeometry(FromTwips(kLayout.exitButton));
+    exitButton->setAutoDefault(true);
 
     // Tab order: the character groups, Apply Changes, the King row, the
     // Favorite Food row (its last five boxes before its first two), the
     // Favorite Thing row, Exit, and round to Text1.
     QList<QWidget*> chain;
     for (int k = 1; k <= 28; ++k)
-        chain << textBox(k);
-    chain << Command2;
+        chain << nameBox(k);
+    chain << applyButton;
     for (int k = 29; k <= 35; ++k)
-        chain << textBox(k);
+        chain << nameBox(k);
     for (int k = 38; k <= 42; ++k)
-        chain << textBox(k);
-    chain << Text36 << Text37;
+        chain << nameBox(k);
+    chain << nameBox(36) << nameBox(37);
     for (int k = 43; k <= 49; ++k)
-        chain << textBox(k);
-    chain << Command1;
+        chain << nameBox(k);
+    chain << exitButton;
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
     // The window keeps its size: the client area plus the menu bar above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    Text1->setFocus();
+    nameBox(1)->setFocus();
 }
 
-void Form1::connectWidgets() {
-    connect(Romy, &QAction::triggered, this, &Form1::Romy_Click);
-    connect(Savor, &QAction::triggered, this, &Form1::Savor_Click);
-    connect(Exito, &QAction::triggered, this, &Form1::Exito_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Text43, &QLineEdit::textChanged, this, &Form1::Text43_Change);
+void EditorWindow::connectWidgets() {
+    connect(loadRomAction, &QAction::triggered, this, &EditorWindow::loadRomClicked);
+    connect(saveRomAction, &QAction::triggered, this, &EditorWindow::saveRomClicked);
+    connect(exitAction, &QAction::triggered, this, &EditorWindow::exitActionClicked);
+    connect(exitButton, &QPushButton::clicked, this, &EditorWindow::exitClicked);
+    connect(applyButton, &QPushButton::clicked, this, &EditorWindow::applyClicked);
+    connect(favoriteThingBox(), &QLineEdit::textChanged, this, &EditorWindow::favoriteThingChanged);
     // Enter in a name box presses the default button.
-    for (QLineEdit* box : texts_)
-        connect(box, &QLineEdit::returnPressed, Command2, &QPushButton::click);
+    for (QLineEdit* box : nameBoxes_)
+        connect(box, &QLineEdit::returnPressed, applyButton, &QPushButton::click);
     // Esc anywhere in the window presses the cancel button.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("escape"));
-    connect(escape, &QShortcut::activated, Command1, &QPushButton::click);
+    connect(escape, &QShortcut::activated, exitButton, &QPushButton::click);
 }
 
-void Form1::Romy_Click() {
-    picker_.pick(this);
+void EditorWindow::loadRomClicked() {
+    // A picker closed without a choice leaves the path as it was, and the
+    // names are read again from there.
+    if (std::optional<std::string> chosen = picker_.pick(this))
+        romPath_ = std::move(*chosen);
+    loadNames();
+}
+
+void EditorWindow::loadRom(const std::string& path) {
+    romPath_ = path;
+    loadNames();
+}
+
+void EditorWindow::loadNames() {
     NameTable table;
     try {
-        table = ReadNameTable(ASCIIControl::RomPath);
+        table = ReadNameTable(romPath_);
     } catch (const RomError& e) {
         prompter_.inform(this, kProgramTitle,
                          FileErrorText(QStringLiteral("The names could not be loaded from:"),
@@ -243,38 +326,38 @@ void Form1::Romy_Click() {
     // Text44 to Text49 are filled, and a keyword that ends the program stops
     // the load there.
     for (int k = 1; k <= kFieldCount; ++k) {
-        QLineEdit* box = textBox(k);
+        QLineEdit* box = nameBox(k);
         const QString name = QString::fromStdString(table.names[k - 1]);
         // QLineEdit reports no change when the text stays the same, but every
         // load of Text43 is checked for keywords: loading a keyword that the
         // box already holds sets it off again.
         const bool same = box->text() == name;
         box->setText(name);
-        if (box == Text43 && same)
-            Text43_Change();
+        if (box == favoriteThingBox() && same)
+            favoriteThingChanged();
         if (ended_)
             return;
     }
 }
 
-void Form1::Savor_Click() {
+void EditorWindow::saveRomClicked() {
     writeNames();
 }
 
-void Form1::Command2_Click() {
+void EditorWindow::applyClicked() {
     writeNames();
 }
 
-void Form1::Exito_Click() {
+void EditorWindow::exitActionClicked() {
     endProgram();
 }
 
-void Form1::Command1_Click() {
+void EditorWindow::exitClicked() {
     endProgram();
 }
 
-void Form1::writeNames() {
-    if (ASCIIControl::RomPath.empty()) {
+void EditorWindow::writeNames() {
+    if (romPath_.empty()) {
         prompter_.inform(this, kProgramTitle,
                          QStringLiteral("No ROM has been loaded yet, so there is no file to write "
                                         "the names into.\n\nUse File > Load ROM first."),
@@ -283,21 +366,21 @@ void Form1::writeNames() {
     }
     Names names;
     for (int k = 1; k <= kFieldCount; ++k)
-        names[k - 1] = textBox(k)->text().toStdString();
+        names[k - 1] = nameBox(k)->text().toStdString();
     try {
         // Only an EarthBound image is written without asking, and such a
         // file is asked about once.
-        if (untitledAllowed_ != ASCIIControl::RomPath &&
-            !ReadNameTable(ASCIIControl::RomPath).layout.titled) {
+        if (untitledAllowed_ != romPath_ &&
+            !ReadNameTable(romPath_).layout.titled) {
             const QString question = QStringLiteral("The file\n\n%1\n\ndoes not look like an "
                                                     "EarthBound ROM image. Write the names into "
                                                     "it anyway?")
-                                         .arg(QFile::decodeName(ASCIIControl::RomPath.c_str()));
+                                         .arg(QFile::decodeName(romPath_.c_str()));
             if (!prompter_.askYesNo(this, kProgramTitle, question, MessageIcon::Warning, true))
                 return;
-            untitledAllowed_ = ASCIIControl::RomPath;
+            untitledAllowed_ = romPath_;
         }
-        WriteNameTable(ASCIIControl::RomPath, names);
+        WriteNameTable(romPath_, names);
     } catch (const RomError& e) {
         prompter_.inform(this, kProgramTitle,
                          FileErrorText(QStringLiteral("The names could not be written to:"),
@@ -306,58 +389,57 @@ void Form1::writeNames() {
     }
 }
 
-void Form1::endProgram() {
+void EditorWindow::endProgram() {
     ended_ = true;
     end_.endNow();
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void EditorWindow::closeEvent(QCloseEvent* event) {
     if (!ended_)
         endProgram();
     event->accept();
 }
 
-void Form1::Text43_Change() {
-    if (Text43->text() == u"Wemp") {
-        Label1->setText(QStringLiteral("|\\|3ss"));
-        Label2->setText(QStringLiteral("|D4uL4"));
-        Label3->setText(QStringLiteral("_|3fF"));
-        Label4->setText(QStringLiteral("|D0o"));
-        Label5->setText(QStringLiteral("|c1|\\|G"));
-        Label6->setText(QStringLiteral("f4\\/0r1t3 f0oD"));
-        Label7->setText(QStringLiteral("f4\\/0r1t3 t|-|4|\\|g"));
-        Command2->setText(QStringLiteral("4|D|DlY c|-|4nG3s"));
+void EditorWindow::favoriteThingChanged() {
+    if (favoriteThingBox()->text() == u"Wemp") {
+        groupLabels_[0]->setText(QStringLiteral("|\\|3ss"));
+        groupLabels_[1]->setText(QStringLiteral("|D4uL4"));
+        groupLabels_[2]->setText(QStringLiteral("_|3fF"));
+        groupLabels_[3]->setText(QStringLiteral("|D0o"));
+        groupLabels_[4]->setText(QStringLiteral("|c1|\\|G"));
+        groupLabels_[5]->setText(QStringLiteral("f4\\/0r1t3 f0oD"));
+        groupLabels_[6]->setText(QStringLiteral("f4\\/0r1t3 t|-|4|\\|g"));
+        applyButton->setText(QStringLiteral("4|D|DlY c|-|4nG3s"));
         setWindowTitle(QStringLiteral("WHAHAHA I have h4x0r3d your butt off!!"));
-        fFile->setTitle(QStringLiteral("f1L3"));
-        Frame1->setTitle(QStringLiteral("d0|\\|t c4r3"));
+        fileMenu->setTitle(QStringLiteral("f1L3"));
+        dontCareFrame->setTitle(QStringLiteral("d0|\\|t c4r3"));
     }
-    if (Text43->text() == u"Drub") {
+    if (favoriteThingBox()->text() == u"Drub") {
         static const char16_t* const kNames[28] = {
             u"Pichu ", u"Golem ", u"Zubat ", u"Ekans ", u"Arbok ", u"Unown ", u"Paras ",
             u"Gloom ", u"Abra  ", u"Ditto ", u"Yanma ", u"Muk   ", u"Aipom ", u"Magby ",
             u"Jynx  ", u"Natu  ", u"Xatu  ", u"Seel  ", u"Eevee ", u"Doduo ", u"Entei ",
             u"Lugia ", u"Ho-oh ", u"Mew   ", u"Ash   ", u"Misty ", u"Brock ", u"Lance "};
         for (int k = 1; k <= 28; ++k)
-            textBox(k)->setText(QString::fromUtf16(kNames[k - 1]));
+            nameBox(k)->setText(QString::fromUtf16(kNames[k - 1]));
         setWindowTitle(QStringLiteral("Gotta catch em' all! ~Pok\u00e9mon~"));
     }
-    if (Text43->text() == u"Klomp")
+    if (favoriteThingBox()->text() == u"Klomp")
         setWindowTitle(QStringLiteral("Drink milk! You flatter wit your jibba-jabber, foo!"));
-    if (Text43->text() == u"Lurf") {
+    if (favoriteThingBox()->text() == u"Lurf") {
         // The boxes keep their own colours when the frame turns black.
-        for (QLineEdit* box : texts_)
+        for (QLineEdit* box : nameBoxes_)
             box->setPalette(Pinned(box->palette()));
-        QPalette frame = Frame1->palette();
+        QPalette frame = dontCareFrame->palette();
         frame.setColor(QPalette::Window, Qt::black);
-        Frame1->setPalette(frame);
-        Frame1->setAutoFillBackground(true);
-        QLabel* labels[7] = {Label1, Label2, Label3, Label4, Label5, Label6, Label7};
-        for (QLabel* label : labels) {
+        dontCareFrame->setPalette(frame);
+        dontCareFrame->setAutoFillBackground(true);
+        for (QLabel* label : groupLabels_) {
             QPalette p = label->palette();
             p.setColor(QPalette::WindowText, QColor(255, 0, 255));
             label->setPalette(p);
         }
-        for (QLabel* label : labels) {
+        for (QLabel* label : groupLabels_) {
             QPalette p = label->palette();
             p.setColor(QPalette::Window, Qt::black);
             label->setPalette(p);
@@ -365,26 +447,26 @@ void Form1::Text43_Change() {
         }
         setWindowTitle(QStringLiteral("Edisnoom ot emoclew..."));
     }
-    if (Text43->text() == u"Pimbo")
+    if (favoriteThingBox()->text() == u"Pimbo")
         prompter_.inform(this, kProgramTitle,
                          QStringLiteral("One day I will be on the staff of a big EarthBound fan "
                                         "site."),
                          MessageIcon::None);
-    if (Text43->text() == u"Bazz") {
+    if (favoriteThingBox()->text() == u"Bazz") {
         hiddenBazz();
         if (ended_)
             return;
     }
-    if (Text43->text() == u"Yelk")
+    if (favoriteThingBox()->text() == u"Yelk")
         prompter_.inform(this, kProgramTitle,
                          QStringLiteral("I love Quorra with all my heart forever."),
                          MessageIcon::None);
 }
 
-void Form1::hiddenBazz() {
+void EditorWindow::hiddenBazz() {
     const QString bazz = QStringLiteral("Hidden Bazz");
     const QString notThought = QStringLiteral("No...I didn't think so.");
-    if (ASCIIControl::RomPath.empty()) {
+    if (romPath_.empty()) {
         prompter_.inform(this, kProgramTitle, QStringLiteral("Boom!"), MessageIcon::None);
         return;
     }
@@ -402,11 +484,10 @@ void Form1::hiddenBazz() {
     }
     // unlink, not a general remove: a path that names a folder must fail
     // rather than take an empty folder with it.
-    if (::unlink(ASCIIControl::RomPath.c_str()) != 0) {
+    if (::unlink(romPath_.c_str()) != 0) {
         const int error = errno;
         prompter_.inform(this, kProgramTitle,
-                         FileErrorText(QStringLiteral("The ROM could not be deleted:"),
-                                       ASCIIControl::RomPath,
+                         FileErrorText(QStringLiteral("The ROM could not be deleted:"), romPath_,
                                        std::generic_category().message(error)),
                          MessageIcon::Critical);
         return;

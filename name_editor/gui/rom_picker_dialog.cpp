@@ -1,9 +1,7 @@
-#include "form2.h"
+#include "rom_picker_dialog.h"
 
 #include "design.h"
 #include "prompter.h"
-
-#include <kestrow/ascii_control.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -70,6 +68,23 @@ QString ChildPath(const QString& folder, const QString& name) {
                                         : folder + QLatin1Char('/') + name;
 }
 
+// Where the picker's controls sit, in twips, with their documented names.
+struct PickerLayout {
+    Twips window;     // Form2 (its first size; the border resizes it)
+    Twips folderList; // Dir1
+    Twips driveList;  // Drive1
+    Twips fileList;   // File1
+    Twips openButton; // Command1
+};
+
+constexpr PickerLayout kLayout{
+    .window = {0, 0, 4050, 2910},
+    .folderList = {120, 120, 1935, 1890},
+    .driveList = {120, 2040, 1935, 315},
+    .fileList = {2160, 120, 1815, 2235},
+    .openButton = {1560, 2400, 1035, 435},
+};
+
 } // namespace
 
 FolderList::FolderList(QWidget* parent) : QTreeWidget(parent) {
@@ -93,7 +108,8 @@ void FileList::focusInEvent(QFocusEvent* event) {
         selectionModel()->clearCurrentIndex();
 }
 
-Form2::Form2(Prompter& prompter, QWidget* parent) : QDialog(parent), prompter_(prompter) {
+RomPickerDialog::RomPickerDialog(Prompter& prompter, QWidget* parent)
+    : QDialog(parent), prompter_(prompter) {
     createWidgets();
     connectWidgets();
     fillDrives();
@@ -101,48 +117,48 @@ Form2::Form2(Prompter& prompter, QWidget* parent) : QDialog(parent), prompter_(p
     setPath(QDir::currentPath());
 }
 
-void Form2::createWidgets() {
+void RomPickerDialog::createWidgets() {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Open ROM"));
     // The title bar shows the caption alone: no close, minimize or maximize.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     setFont(DesignFont());
-    resize(FromTwips({0, 0, 4050, 2910}).size());
+    resize(FromTwips(kLayout.window).size());
 
-    Dir1 = new FolderList(this);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setGeometry(FromTwips({120, 120, 1935, 1890}));
+    folderList = new FolderList(this);
+    folderList->setObjectName(QStringLiteral("Dir1"));
+    folderList->setGeometry(FromTwips(kLayout.folderList));
 
-    Drive1 = new QComboBox(this);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
-    Drive1->setGeometry(FromTwips({120, 2040, 1935, 315}));
+    driveList = new QComboBox(this);
+    driveList->setObjectName(QStringLiteral("Drive1"));
+    driveList->setGeometry(FromTwips(kLayout.driveList));
 
-    File1 = new FileList(this);
-    File1->setObjectName(QStringLiteral("File1"));
-    File1->setGeometry(FromTwips({2160, 120, 1815, 2235}));
+    fileList = new FileList(this);
+    fileList->setObjectName(QStringLiteral("File1"));
+    fileList->setGeometry(FromTwips(kLayout.fileList));
 
-    Command1 = new QPushButton(QStringLiteral("Open"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(FromTwips({1560, 2400, 1035, 435}));
-    Command1->setDefault(true);
+    openButton = new QPushButton(QStringLiteral("Open"), this);
+    openButton->setObjectName(QStringLiteral("Command1"));
+    openButton->setGeometry(FromTwips(kLayout.openButton));
+    openButton->setDefault(true);
 
-    setTabOrder(Drive1, Dir1);
-    setTabOrder(Dir1, File1);
-    setTabOrder(File1, Command1);
-    Drive1->setFocus();
+    setTabOrder(driveList, folderList);
+    setTabOrder(folderList, fileList);
+    setTabOrder(fileList, openButton);
+    driveList->setFocus();
 }
 
-void Form2::connectWidgets() {
-    connect(Drive1, &QComboBox::currentIndexChanged, this, &Form2::Drive1_Change);
-    connect(Dir1, &QTreeWidget::itemDoubleClicked, this,
+void RomPickerDialog::connectWidgets() {
+    connect(driveList, &QComboBox::currentIndexChanged, this, &RomPickerDialog::driveChanged);
+    connect(folderList, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { setPath(item->data(0, Qt::UserRole).toString()); });
-    connect(File1, &QListWidget::itemDoubleClicked, this, &Form2::File1_DblClick);
-    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(fileList, &QListWidget::itemDoubleClicked, this, &RomPickerDialog::fileDoubleClicked);
+    connect(openButton, &QPushButton::clicked, this, &RomPickerDialog::openClicked);
 }
 
 // The drive list: the mounted file systems, the root first.
-void Form2::fillDrives() {
+void RomPickerDialog::fillDrives() {
     QStringList roots;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
@@ -156,13 +172,13 @@ void Form2::fillDrives() {
     roots.prepend(QStringLiteral("/"));
 
     // Filling the list is not the user picking a drive.
-    const QSignalBlocker quiet(Drive1);
-    Drive1->clear();
-    Drive1->addItems(roots);
-    Drive1->setCurrentIndex(std::max<qsizetype>(0, roots.indexOf(current)));
+    const QSignalBlocker quiet(driveList);
+    driveList->clear();
+    driveList->addItems(roots);
+    driveList->setCurrentIndex(std::max<qsizetype>(0, roots.indexOf(current)));
 }
 
-bool Form2::setPath(const QString& folder) {
+bool RomPickerDialog::setPath(const QString& folder) {
     QString clean = QDir::cleanPath(folder);
     if (clean.isEmpty())
         clean = QStringLiteral("/");
@@ -182,10 +198,10 @@ bool Form2::setPath(const QString& folder) {
     files_ = listing.files;
 
     // The chain from the root down to the open folder, then its subfolders.
-    Dir1->clear();
+    folderList->clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    auto* item = new QTreeWidgetItem(Dir1, QStringList(QStringLiteral("/")));
+    auto* item = new QTreeWidgetItem(folderList, QStringList(QStringLiteral("/")));
     item->setData(0, Qt::UserRole, QStringLiteral("/"));
     item->setIcon(0, open);
     QString chainPath = QStringLiteral("/");
@@ -201,35 +217,35 @@ bool Form2::setPath(const QString& folder) {
         child->setData(0, Qt::UserRole, ChildPath(clean, name));
         child->setIcon(0, closed);
     }
-    Dir1->expandAll();
-    Dir1->setCurrentItem(openFolder);
-    Dir1->scrollToItem(openFolder);
+    folderList->expandAll();
+    folderList->setCurrentItem(openFolder);
+    folderList->scrollToItem(openFolder);
 
-    Dir1_Change();
+    folderChanged();
     return true;
 }
 
-QString Form2::fileName() const {
-    const QList<QListWidgetItem*> selected = File1->selectedItems();
+QString RomPickerDialog::fileName() const {
+    const QList<QListWidgetItem*> selected = fileList->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
-void Form2::Drive1_Change() {
-    setPath(Drive1->currentText());
+void RomPickerDialog::driveChanged() {
+    setPath(driveList->currentText());
 }
 
-void Form2::Dir1_Change() {
-    File1->clear();
-    File1->addItems(files_);
+void RomPickerDialog::folderChanged() {
+    fileList->clear();
+    fileList->addItems(files_);
 }
 
-void Form2::Command1_Click() {
-    ASCIIControl::RomPath = QFile::encodeName(Compose(path_, fileName())).toStdString();
+void RomPickerDialog::openClicked() {
+    chosenPath_ = QFile::encodeName(Compose(path_, fileName())).toStdString();
     accept();
 }
 
-void Form2::File1_DblClick() {
-    Command1_Click();
+void RomPickerDialog::fileDoubleClicked() {
+    openClicked();
 }
 
 } // namespace kestrow::gui
