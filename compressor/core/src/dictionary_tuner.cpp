@@ -1,0 +1,563 @@
+#include "zumbrel/dictionary_tuner.h"
+
+#include "zumbrel/dictionary.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <queue>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace zumbrel {
+
+// How the tuner works. The text tokens are numbered by spelling, and the
+// dialogue becomes a list of segments (the stretches of phrase tokens
+// between barriers), each a row of token numbers. The fewest game bytes of a
+// segment for a set of phrases is a shortest path over it: from each
+// position, one token costs its bytes and each phrase that starts there (a
+// walk down a trie of the phrases) costs two.
+//
+// Candidates are the token n-grams that occur at least twice and could save
+// bytes, counted level by level (an n-gram can only repeat where its first
+// n-1 tokens repeat), the most promising kept. The tuned method then adds
+// one candidate at a time: the one whose exact gain (the segments it occurs
+// in, parsed again with it, minus its own bytes) is largest, found lazily
+// since gains mostly only shrink as phrases are added. After the slots are
+// full, phrases that no longer pay for their bytes are taken out and the
+// slots refilled. The result is compared with the game's own dictionary,
+// which is returned instead when it does better.
+namespace {
+
+constexpr std::uint32_t kCodeBytes = 2;
+constexpr std::size_t kCandidatePool = 50000;
+
+struct Corpus {
+    std::vector<TextToken> tokens; // by number
+    std::vector<std::uint32_t> cost;
+    std::vector<std::uint32_t> text;     // the segments, one after the other
+    std::vector<std::uint32_t> segBegin; // segment s is [segBegin[s], segBegin[s + 1])
+    std::size_t fixedBytes = 0;          // tokens that never stand in a phrase
+    std::unordered_map<std::string, std::uint32_t> numbers;
+
+    std::size_t Segments() const { return segBegin.size() - 1; }
+
+    std::uint32_t Number(const TextToken& token) {
+        const auto [it, added] =
+            numbers.emplace(token.spelling, static_cast<std::uint32_t>(tokens.size()));
+        if (added) {
+            tokens.push_back(token);
+            cost.push_back(static_cast<std::uint32_t>(token.bytes.size()));
+        }
+        return it->second;
+    }
+
+    // The token numbers of `phrase`, or nothing when one of its tokens never
+    // occurs in the dialogue (so the phrase cannot match).
+    std::optional<std::vector<std::uint32_t>> Numbers(const Phrase& phrase) const {
+        std::vector<std::uint32_t> ids;
+        for (const TextToken& token : phrase) {
+            const auto it = numbers.find(token.spelling);
+            if (it == numbers.end()) {
+                return std::nullopt;
+            }
+            ids.push_back(it->second);
+        }
+        return ids;
+    }
+};
+
+Corpus MakeCorpus(std::span<const TextRun> runs) {
+    Corpus corpus;
+    corpus.segBegin.push_back(0);
+    const auto close = [&] {
+        if (corpus.text.size() > corpus.segBegin.back()) {
+            corpus.segBegin.push_back(static_cast<std::uint32_t>(corpus.text.size()));
+        }
+    };
+    for (const TextRun& run : runs) {
+        for (const TextToken& token : run) {
+            if (IsPhraseToken(token)) {
+                corpus.text.push_back(corpus.Number(token));
+            } else {
+                corpus.fixedBytes += token.bytes.size();
+                close();
+            }
+        }
+        close();
+    }
+    if (corpus.text.size() >= std::numeric_limits<std::uint32_t>::max() / 2) {
+        throw std::length_error("dialogue too long to tune a dictionary for");
+    }
+    return corpus;
+}
+
+// The phrases as a trie over token numbers; children are found in one open
+// hash table keyed by (node, token).
+class PhraseTrie {
+public:
+    PhraseTrie() : keys_(1024, kEmpty), values_(1024), phraseAt_(1, -1) {}
+
+    std::uint32_t Child(std::uint32_t node, std::uint32_t token) const {
+        const std::uint64_t key = Key(node, token);
+        for (std::size_t i = Slot(key);; i = (i + 1) & (keys_.size() - 1)) {
+            if (keys_[i] == key) {
+                return values_[i];
+            }
+            if (keys_[i] == kEmpty) {
+                return 0;
+            }
+        }
+    }
+
+    // The phrase that ends at `node`, or -1; a disabled phrase counts as none.
+    int Phrase(std::uint32_t node) const {
+        const int p = phraseAt_[node];
+        return p >= 0 && !disabled_[static_cast<std::size_t>(p)] ? p : -1;
+    }
+
+    void Insert(std::span<const std::uint32_t> ids, int phrase) {
+        std::uint32_t node = 0;
+        for (const std::uint32_t token : ids) {
+            std::uint32_t child = Child(node, token);
+            if (child == 0) {
+                child = static_cast<std::uint32_t>(phraseAt_.size());
+                phraseAt_.push_back(-1);
+                Put(Key(node, token), child);
+            }
+            node = child;
+        }
+        phraseAt_[node] = phrase;
+        if (disabled_.size() <= static_cast<std::size_t>(phrase)) {
+            disabled_.resize(static_cast<std::size_t>(phrase) + 1, 0);
+        }
+    }
+
+    void SetDisabled(int phrase, bool disabled) {
+        disabled_[static_cast<std::size_t>(phrase)] = disabled ? 1 : 0;
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+
+    static std::uint64_t Key(std::uint32_t node, std::uint32_t token) {
+        return std::uint64_t{node} << 32 | token;
+    }
+    std::size_t Slot(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (keys_.size() - 1);
+    }
+    void Put(std::uint64_t key, std::uint32_t value) {
+        if ((used_ + 1) * 2 > keys_.size()) {
+            std::vector<std::uint64_t> keys(keys_.size() * 2, kEmpty);
+            std::vector<std::uint32_t> values(keys.size());
+            keys.swap(keys_);
+            values.swap(values_);
+            used_ = 0;
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (keys[i] != kEmpty) {
+                    Put(keys[i], values[i]);
+                }
+            }
+        }
+        std::size_t i = Slot(key);
+        while (keys_[i] != kEmpty) {
+            i = (i + 1) & (keys_.size() - 1);
+        }
+        keys_[i] = key;
+        values_[i] = value;
+        ++used_;
+    }
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::uint32_t> values_;
+    std::vector<int> phraseAt_;
+    std::vector<std::uint8_t> disabled_;
+    std::size_t used_ = 0;
+};
+
+// The fewest game bytes of one segment with the trie's phrases and, when
+// given, one more phrase.
+class SegmentParser {
+public:
+    explicit SegmentParser(const Corpus& corpus) : corpus_(corpus) {}
+
+    std::uint32_t Cost(std::size_t segment, const PhraseTrie& trie,
+                       std::span<const std::uint32_t> extra = {}) {
+        const std::uint32_t* t = corpus_.text.data() + corpus_.segBegin[segment];
+        const std::size_t n = corpus_.segBegin[segment + 1] - corpus_.segBegin[segment];
+        best_.assign(n + 1, std::numeric_limits<std::uint32_t>::max());
+        best_[0] = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t here = best_[i];
+            best_[i + 1] = std::min(best_[i + 1], here + corpus_.cost[t[i]]);
+            std::uint32_t node = 0;
+            for (std::size_t j = i; j < n && j - i < kMaxPhraseTokens; ++j) {
+                node = trie.Child(node, t[j]);
+                if (node == 0) {
+                    break;
+                }
+                if (trie.Phrase(node) >= 0) {
+                    best_[j + 1] = std::min(best_[j + 1], here + kCodeBytes);
+                }
+            }
+            if (!extra.empty() && t[i] == extra[0] && i + extra.size() <= n &&
+                std::equal(extra.begin() + 1, extra.end(), t + i + 1)) {
+                best_[i + extra.size()] = std::min(best_[i + extra.size()], here + kCodeBytes);
+            }
+        }
+        return best_[n];
+    }
+
+private:
+    const Corpus& corpus_;
+    std::vector<std::uint32_t> best_;
+};
+
+std::uint32_t LiteralCost(const Corpus& corpus, std::size_t segment) {
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = corpus.segBegin[segment]; i < corpus.segBegin[segment + 1]; ++i) {
+        sum += corpus.cost[corpus.text[i]];
+    }
+    return sum;
+}
+
+struct Candidate {
+    std::uint32_t position = 0; // of one occurrence in corpus.text
+    std::uint32_t length = 0;   // tokens
+    std::uint32_t bytes = 0;
+    std::int64_t bound = 0;              // what it could save at most
+    std::vector<std::uint32_t> starts;   // every occurrence, ascending (they may overlap)
+    std::vector<std::uint32_t> segments; // the segments it occurs in, ascending
+
+    std::span<const std::uint32_t> Ids(const Corpus& corpus) const {
+        return {corpus.text.data() + position, length};
+    }
+};
+
+std::int64_t Saving(std::int64_t count, std::int64_t bytes) {
+    return count * (bytes - kCodeBytes) - (bytes + 1);
+}
+
+// The repeated n-grams that could save bytes, the kCandidatePool most
+// promising of them by their upper bound.
+std::vector<Candidate> FindCandidates(const Corpus& corpus) {
+    const std::size_t n = corpus.text.size();
+    std::vector<std::uint32_t> segmentOf(n);
+    std::vector<std::uint32_t> segmentEnd(n);
+    for (std::size_t s = 0; s < corpus.Segments(); ++s) {
+        for (std::uint32_t i = corpus.segBegin[s]; i < corpus.segBegin[s + 1]; ++i) {
+            segmentOf[i] = static_cast<std::uint32_t>(s);
+            segmentEnd[i] = corpus.segBegin[s + 1];
+        }
+    }
+    std::vector<std::uint64_t> hash(n, 0);
+    std::vector<std::uint32_t> bytes(n, 0);
+    std::vector<std::uint32_t> alive(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        alive[i] = static_cast<std::uint32_t>(i);
+    }
+
+    // Kept as a min-heap on the bound, so the weakest is dropped first.
+    const auto weaker = [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; };
+    std::vector<Candidate> pool;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> entries;
+    for (std::uint32_t length = 1; length <= kMaxPhraseTokens && !alive.empty(); ++length) {
+        entries.clear();
+        for (const std::uint32_t i : alive) {
+            if (i + length > segmentEnd[i]) {
+                continue;
+            }
+            const std::uint32_t token = corpus.text[i + length - 1];
+            std::uint64_t h = (hash[i] + token + 1) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+            hash[i] = h;
+            bytes[i] += corpus.cost[token];
+            entries.emplace_back(h, i);
+        }
+        std::sort(entries.begin(), entries.end());
+        alive.clear();
+        for (std::size_t g = 0; g < entries.size();) {
+            std::size_t e = g + 1;
+            while (e < entries.size() && entries[e].first == entries[g].first) {
+                ++e;
+            }
+            const std::size_t count = e - g;
+            if (count >= 2) {
+                const std::uint32_t first = entries[g].second;
+                const std::int64_t bound = Saving(static_cast<std::int64_t>(count), bytes[first]);
+                const bool fits = pool.size() < kCandidatePool || bound > pool.front().bound;
+                if (bound > 0 && fits) {
+                    Candidate c;
+                    c.position = first;
+                    c.length = length;
+                    c.bytes = bytes[first];
+                    c.bound = bound;
+                    for (std::size_t k = g; k < e; ++k) {
+                        c.starts.push_back(entries[k].second);
+                        const std::uint32_t s = segmentOf[entries[k].second];
+                        if (c.segments.empty() || c.segments.back() != s) {
+                            c.segments.push_back(s);
+                        }
+                    }
+                    if (pool.size() == kCandidatePool) {
+                        std::pop_heap(pool.begin(), pool.end(), weaker);
+                        pool.pop_back();
+                    }
+                    pool.push_back(std::move(c));
+                    std::push_heap(pool.begin(), pool.end(), weaker);
+                }
+                for (std::size_t k = g; k < e; ++k) {
+                    alive.push_back(entries[k].second);
+                }
+            }
+            g = e;
+        }
+        std::sort(alive.begin(), alive.end());
+    }
+    return pool;
+}
+
+Phrase PhraseOf(const Corpus& corpus, std::span<const std::uint32_t> ids) {
+    Phrase phrase;
+    for (const std::uint32_t id : ids) {
+        phrase.push_back(corpus.tokens[id]);
+    }
+    return phrase;
+}
+
+struct Selection {
+    std::vector<std::size_t> picks; // candidate indices, the most useful first
+};
+
+// One candidate in the lazy queue: its gain when last looked at, and how
+// many phrases were chosen at that time.
+struct Pending {
+    std::int64_t gain;
+    std::size_t candidate;
+    std::size_t stamp;
+    bool operator<(const Pending& other) const { return gain < other.gain; }
+};
+
+Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) {
+    SegmentParser parser(corpus);
+    PhraseTrie trie;
+    std::vector<std::uint32_t> segCost(corpus.Segments());
+    for (std::size_t s = 0; s < segCost.size(); ++s) {
+        segCost[s] = LiteralCost(corpus, s);
+    }
+    std::priority_queue<Pending> queue;
+    for (std::size_t c = 0; c < pool.size(); ++c) {
+        queue.push({pool[c].bound, c, std::numeric_limits<std::size_t>::max()});
+    }
+    std::vector<std::size_t> chosen;  // candidate per trie phrase number
+    std::vector<std::uint8_t> active; // per trie phrase number
+    std::size_t activeCount = 0;
+    std::size_t changes = 0; // bumps whenever the chosen set changes
+
+    const auto gainOf = [&](const Candidate& c) {
+        std::int64_t gain = -static_cast<std::int64_t>(c.bytes + 1);
+        for (const std::uint32_t s : c.segments) {
+            gain += static_cast<std::int64_t>(segCost[s]) - parser.Cost(s, trie, c.Ids(corpus));
+        }
+        return gain;
+    };
+    const auto reparse = [&](const Candidate& c) {
+        for (const std::uint32_t s : c.segments) {
+            segCost[s] = parser.Cost(s, trie);
+        }
+    };
+    const auto fill = [&] {
+        while (activeCount < kPhraseSlots && !queue.empty()) {
+            Pending top = queue.top();
+            queue.pop();
+            if (top.stamp != changes) {
+                top.gain = gainOf(pool[top.candidate]);
+                top.stamp = changes;
+                if (top.gain <= 0) {
+                    continue;
+                }
+                if (!queue.empty() && top.gain < queue.top().gain) {
+                    queue.push(top);
+                    continue;
+                }
+            }
+            const Candidate& c = pool[top.candidate];
+            const int number = static_cast<int>(chosen.size());
+            trie.Insert(c.Ids(corpus), number);
+            chosen.push_back(top.candidate);
+            active.push_back(1);
+            ++activeCount;
+            ++changes;
+            reparse(c);
+        }
+    };
+
+    // What each chosen phrase is worth now: the bytes the dialogue would
+    // grow by without it, minus its own bytes. Phrases that no longer pay
+    // are taken out one by one.
+    std::vector<std::int64_t> worth;
+    const auto prune = [&] {
+        worth.assign(chosen.size(), 0);
+        bool removed = false;
+        for (std::size_t p = 0; p < chosen.size(); ++p) {
+            if (!active[p]) {
+                continue;
+            }
+            const Candidate& c = pool[chosen[p]];
+            trie.SetDisabled(static_cast<int>(p), true);
+            std::int64_t loss = -static_cast<std::int64_t>(c.bytes + 1);
+            for (const std::uint32_t s : c.segments) {
+                loss += static_cast<std::int64_t>(parser.Cost(s, trie)) - segCost[s];
+            }
+            if (loss <= 0) {
+                active[p] = 0;
+                --activeCount;
+                ++changes;
+                reparse(c);
+                removed = true;
+            } else {
+                trie.SetDisabled(static_cast<int>(p), false);
+                worth[p] = loss;
+            }
+        }
+        return removed;
+    };
+
+    fill();
+    for (int round = 0; round < 3 && prune(); ++round) {
+        fill();
+    }
+    prune();
+
+    Selection selection;
+    std::vector<std::size_t> order;
+    for (std::size_t p = 0; p < chosen.size(); ++p) {
+        if (active[p]) {
+            order.push_back(p);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return worth[a] > worth[b]; });
+    for (const std::size_t p : order) {
+        selection.picks.push_back(chosen[p]);
+    }
+    return selection;
+}
+
+Selection SelectStagedGreedy(const Corpus& corpus, const std::vector<Candidate>& pool) {
+    // Candidates weaker than the kPhraseSlots-th best at the start are never
+    // taken, so that rare long substrings do not fill the slots.
+    std::vector<std::int64_t> bounds;
+    for (const Candidate& c : pool) {
+        bounds.push_back(c.bound);
+    }
+    std::int64_t floor = 1;
+    if (bounds.size() > kPhraseSlots) {
+        std::nth_element(bounds.begin(), bounds.begin() + kPhraseSlots - 1, bounds.end(),
+                         std::greater<>());
+        floor = std::max<std::int64_t>(1, bounds[kPhraseSlots - 1]);
+    }
+    std::vector<std::uint8_t> claimed(corpus.text.size(), 0);
+    const auto freeStarts = [&](const Candidate& c) {
+        std::vector<std::uint32_t> starts;
+        std::uint32_t end = 0;
+        for (const std::uint32_t s : c.starts) {
+            if (s >= end && std::none_of(claimed.begin() + s, claimed.begin() + s + c.length,
+                                         [](std::uint8_t v) { return v != 0; })) {
+                starts.push_back(s);
+                end = s + c.length;
+            }
+        }
+        return starts;
+    };
+    constexpr std::uint32_t kStages[][2] = {{17, 32}, {9, 16}, {5, 8}, {1, 4}};
+    Selection selection;
+    for (const auto& stage : kStages) {
+        std::priority_queue<std::pair<std::int64_t, std::size_t>> queue;
+        for (std::size_t c = 0; c < pool.size(); ++c) {
+            if (pool[c].length >= stage[0] && pool[c].length <= stage[1]) {
+                queue.emplace(pool[c].bound, c);
+            }
+        }
+        while (selection.picks.size() < kPhraseSlots && !queue.empty()) {
+            const std::size_t c = queue.top().second;
+            queue.pop();
+            const std::vector<std::uint32_t> starts = freeStarts(pool[c]);
+            const std::int64_t gain =
+                Saving(static_cast<std::int64_t>(starts.size()), pool[c].bytes);
+            if (gain < floor) {
+                continue;
+            }
+            if (!queue.empty() && gain < queue.top().first) {
+                queue.emplace(gain, c);
+                continue;
+            }
+            selection.picks.push_back(c);
+            for (const std::uint32_t s : starts) {
+                std::fill(claimed.begin() + s, claimed.begin() + s + pool[c].length, 1);
+            }
+        }
+    }
+    return selection;
+}
+
+DictionaryScore Score(const Corpus& corpus, std::span<const Phrase> phrases) {
+    PhraseTrie trie;
+    DictionaryScore score;
+    for (std::size_t p = 0; p < phrases.size(); ++p) {
+        score.dictionaryBytes += PhraseByteCount(phrases[p]) + 1;
+        if (const auto ids = corpus.Numbers(phrases[p])) {
+            trie.Insert(*ids, static_cast<int>(p));
+        }
+    }
+    SegmentParser parser(corpus);
+    score.dialogueBytes = corpus.fixedBytes;
+    for (std::size_t s = 0; s < corpus.Segments(); ++s) {
+        score.dialogueBytes += parser.Cost(s, trie);
+    }
+    return score;
+}
+
+} // namespace
+
+DictionaryScore ScoreDictionary(std::span<const TextRun> runs, std::span<const Phrase> phrases) {
+    return Score(MakeCorpus(runs), phrases);
+}
+
+std::vector<Phrase> GameDictionaryPhrases() {
+    std::vector<Phrase> phrases;
+    for (const DictionaryEntry& entry : CompressionDictionary()) {
+        std::optional<Phrase> phrase = PhraseOfSpelling(entry.phrase);
+        if (!phrase) {
+            throw std::logic_error("game phrase is not a sequence of text tokens");
+        }
+        phrases.push_back(std::move(*phrase));
+    }
+    return phrases;
+}
+
+TunedDictionary TuneDictionary(std::span<const TextRun> runs, TuningMethod method) {
+    const Corpus corpus = MakeCorpus(runs);
+    const std::vector<Candidate> pool = FindCandidates(corpus);
+    const Selection selection = method == TuningMethod::kTuned ? SelectTuned(corpus, pool)
+                                                               : SelectStagedGreedy(corpus, pool);
+    TunedDictionary result;
+    for (const std::size_t c : selection.picks) {
+        result.phrases.push_back(PhraseOf(corpus, pool[c].Ids(corpus)));
+    }
+    result.score = Score(corpus, result.phrases);
+    if (method == TuningMethod::kTuned) {
+        std::vector<Phrase> game = GameDictionaryPhrases();
+        const DictionaryScore gameScore = Score(corpus, game);
+        if (gameScore.Total() < result.score.Total()) {
+            result.phrases = std::move(game);
+            result.score = gameScore;
+            result.isGameDictionary = true;
+        }
+    }
+    return result;
+}
+
+} // namespace zumbrel
