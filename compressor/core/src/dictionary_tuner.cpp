@@ -100,7 +100,14 @@ class PhraseTrie {
 public:
     PhraseTrie() : keys_(1024, kEmpty), values_(1024), phraseAt_(1, -1) {}
 
+    // `tokens`: how many token numbers there are; the root's children are
+    // kept in a plain array, since every position starts a walk there.
+    explicit PhraseTrie(std::size_t tokens) : PhraseTrie() { root_.assign(tokens, 0); }
+
     std::uint32_t Child(std::uint32_t node, std::uint32_t token) const {
+        if (node == 0 && token < root_.size()) {
+            return root_[token];
+        }
         const std::uint64_t key = Key(node, token);
         for (std::size_t i = Slot(key);; i = (i + 1) & (keys_.size() - 1)) {
             if (keys_[i] == key) {
@@ -125,7 +132,11 @@ public:
             if (child == 0) {
                 child = static_cast<std::uint32_t>(phraseAt_.size());
                 phraseAt_.push_back(-1);
-                Put(Key(node, token), child);
+                if (node == 0 && token < root_.size()) {
+                    root_[token] = child;
+                } else {
+                    Put(Key(node, token), child);
+                }
             }
             node = child;
         }
@@ -170,6 +181,7 @@ private:
         ++used_;
     }
 
+    std::vector<std::uint32_t> root_;
     std::vector<std::uint64_t> keys_;
     std::vector<std::uint32_t> values_;
     std::vector<int> phraseAt_;
@@ -210,18 +222,35 @@ public:
         return best_[n];
     }
 
+    // forward[i]: the fewest bytes of the segment's first i tokens;
+    // backward[i]: of the tokens from i to the end (both n + 1 entries).
+    void Costs(std::size_t segment, const PhraseTrie& trie, std::uint32_t* forward,
+               std::uint32_t* backward) {
+        const std::uint32_t* t = corpus_.text.data() + corpus_.segBegin[segment];
+        const std::size_t n = corpus_.segBegin[segment + 1] - corpus_.segBegin[segment];
+        Cost(segment, trie);
+        std::copy(best_.begin(), best_.end(), forward);
+        backward[n] = 0;
+        for (std::size_t i = n; i-- > 0;) {
+            std::uint32_t cost = corpus_.cost[t[i]] + backward[i + 1];
+            std::uint32_t node = 0;
+            for (std::size_t j = i; j < n && j - i < kMaxPhraseTokens; ++j) {
+                node = trie.Child(node, t[j]);
+                if (node == 0) {
+                    break;
+                }
+                if (trie.Phrase(node) >= 0) {
+                    cost = std::min(cost, kCodeBytes + backward[j + 1]);
+                }
+            }
+            backward[i] = cost;
+        }
+    }
+
 private:
     const Corpus& corpus_;
     std::vector<std::uint32_t> best_;
 };
-
-std::uint32_t LiteralCost(const Corpus& corpus, std::size_t segment) {
-    std::uint32_t sum = 0;
-    for (std::uint32_t i = corpus.segBegin[segment]; i < corpus.segBegin[segment + 1]; ++i) {
-        sum += corpus.cost[corpus.text[i]];
-    }
-    return sum;
-}
 
 struct Candidate {
     std::uint32_t position = 0; // of one occurrence in corpus.text
@@ -342,10 +371,19 @@ struct Pending {
 
 Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) {
     SegmentParser parser(corpus);
-    PhraseTrie trie;
+    PhraseTrie trie(corpus.tokens.size());
+    // Per segment: its fewest bytes with the chosen phrases, and the fewest
+    // bytes up to and from each of its positions (segment s's n + 1 entries
+    // start at segBegin[s] + s).
     std::vector<std::uint32_t> segCost(corpus.Segments());
+    std::vector<std::uint32_t> forward(corpus.text.size() + corpus.Segments());
+    std::vector<std::uint32_t> backward(forward.size());
+    std::vector<std::uint32_t> segmentOf(corpus.text.size());
     for (std::size_t s = 0; s < segCost.size(); ++s) {
-        segCost[s] = LiteralCost(corpus, s);
+        std::fill(segmentOf.begin() + corpus.segBegin[s],
+                  segmentOf.begin() + corpus.segBegin[s + 1], static_cast<std::uint32_t>(s));
+        parser.Costs(s, trie, &forward[corpus.segBegin[s] + s], &backward[corpus.segBegin[s] + s]);
+        segCost[s] = backward[corpus.segBegin[s] + s];
     }
     std::priority_queue<Pending> queue;
     for (std::size_t c = 0; c < pool.size(); ++c) {
@@ -356,16 +394,47 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
     std::size_t activeCount = 0;
     std::size_t changes = 0; // bumps whenever the chosen set changes
 
+    // What adding a candidate would save: each occurrence used alone saves
+    // exactly the segment's cost minus the best path through it as a code;
+    // the savings of occurrences that do not overlap are added up.
     const auto gainOf = [&](const Candidate& c) {
         std::int64_t gain = -static_cast<std::int64_t>(c.bytes + 1);
-        for (const std::uint32_t s : c.segments) {
-            gain += static_cast<std::int64_t>(segCost[s]) - parser.Cost(s, trie, c.Ids(corpus));
+        std::uint32_t end = 0;
+        for (const std::uint32_t o : c.starts) {
+            if (o < end) {
+                continue;
+            }
+            const std::uint32_t s = segmentOf[o];
+            const std::size_t at = o + s;
+            const std::uint32_t through = forward[at] + kCodeBytes + backward[at + c.length];
+            if (through < segCost[s]) {
+                gain += segCost[s] - through;
+                end = o + c.length;
+            }
         }
         return gain;
     };
-    const auto reparse = [&](const Candidate& c) {
-        for (const std::uint32_t s : c.segments) {
-            segCost[s] = parser.Cost(s, trie);
+    const auto reparse = [&](std::span<const std::uint32_t> segments) {
+        for (const std::uint32_t s : segments) {
+            parser.Costs(s, trie, &forward[corpus.segBegin[s] + s],
+                         &backward[corpus.segBegin[s] + s]);
+            segCost[s] = backward[corpus.segBegin[s] + s];
+        }
+    };
+    // The segments in which a candidate would save bytes: only their costs
+    // change when it is added. (The costs up to and from positions of other
+    // segments may fall a little too; they are left as they are, which
+    // only makes later estimates a little low.)
+    std::vector<std::uint32_t> touched;
+    const auto savingSegments = [&](const Candidate& c) {
+        touched.clear();
+        for (const std::uint32_t o : c.starts) {
+            const std::uint32_t s = segmentOf[o];
+            const std::size_t at = o + s;
+            if (forward[at] + kCodeBytes + backward[at + c.length] < segCost[s] &&
+                (touched.empty() || touched.back() != s)) {
+                touched.push_back(s);
+            }
         }
     };
     const auto fill = [&] {
@@ -390,35 +459,83 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
             active.push_back(1);
             ++activeCount;
             ++changes;
-            reparse(c);
+            savingSegments(c);
+            reparse(touched);
         }
     };
 
-    // What each chosen phrase is worth now: the bytes the dialogue would
-    // grow by without it, minus its own bytes. Phrases that no longer pay
-    // are taken out one by one.
+    // What each chosen phrase is worth now. Its uses on the fewest-bytes
+    // path of every segment bound what the dialogue would lose without it:
+    // a phrase whose bound does not pay for its own bytes goes; for the
+    // weakest of the others the loss is found exactly, by parsing the
+    // segments that use it without it.
     std::vector<std::int64_t> worth;
-    const auto prune = [&] {
-        worth.assign(chosen.size(), 0);
-        bool removed = false;
-        for (std::size_t p = 0; p < chosen.size(); ++p) {
-            if (!active[p]) {
-                continue;
+    const auto prune = [&](std::size_t exactChecks) {
+        std::vector<std::vector<std::uint32_t>> usedIn(chosen.size());
+        std::vector<std::int64_t> uses(chosen.size(), 0);
+        for (std::size_t s = 0; s < segCost.size(); ++s) {
+            const std::uint32_t* t = corpus.text.data() + corpus.segBegin[s];
+            const std::size_t n = corpus.segBegin[s + 1] - corpus.segBegin[s];
+            const std::uint32_t* f = &forward[corpus.segBegin[s] + s];
+            const std::uint32_t* b = &backward[corpus.segBegin[s] + s];
+            std::size_t i = 0;
+            while (i < n) {
+                std::size_t next = i + 1;
+                std::uint32_t node = 0;
+                for (std::size_t j = i; j < n && j - i < kMaxPhraseTokens; ++j) {
+                    node = trie.Child(node, t[j]);
+                    if (node == 0) {
+                        break;
+                    }
+                    const int p = trie.Phrase(node);
+                    if (p >= 0 && f[i] + kCodeBytes + b[j + 1] == segCost[s] &&
+                        f[i] + kCodeBytes == f[j + 1]) {
+                        ++uses[static_cast<std::size_t>(p)];
+                        auto& list = usedIn[static_cast<std::size_t>(p)];
+                        if (list.empty() || list.back() != s) {
+                            list.push_back(static_cast<std::uint32_t>(s));
+                        }
+                        next = j + 1;
+                        break;
+                    }
+                }
+                i = next;
             }
-            const Candidate& c = pool[chosen[p]];
+        }
+        worth.assign(chosen.size(), 0);
+        std::vector<std::size_t> weakest;
+        bool removed = false;
+        const auto remove = [&](std::size_t p) {
             trie.SetDisabled(static_cast<int>(p), true);
-            std::int64_t loss = -static_cast<std::int64_t>(c.bytes + 1);
-            for (const std::uint32_t s : c.segments) {
+            active[p] = 0;
+            --activeCount;
+            ++changes;
+            reparse(usedIn[p]);
+            removed = true;
+        };
+        for (std::size_t p = 0; p < chosen.size(); ++p) {
+            if (active[p]) {
+                worth[p] = Saving(uses[p], pool[chosen[p]].bytes);
+                if (worth[p] <= 0) {
+                    remove(p);
+                } else {
+                    weakest.push_back(p);
+                }
+            }
+        }
+        std::sort(weakest.begin(), weakest.end(),
+                  [&](std::size_t a, std::size_t b) { return worth[a] < worth[b]; });
+        weakest.resize(std::min(weakest.size(), exactChecks));
+        for (const std::size_t p : weakest) {
+            trie.SetDisabled(static_cast<int>(p), true);
+            std::int64_t loss = -static_cast<std::int64_t>(pool[chosen[p]].bytes + 1);
+            for (const std::uint32_t s : usedIn[p]) {
                 loss += static_cast<std::int64_t>(parser.Cost(s, trie)) - segCost[s];
             }
+            trie.SetDisabled(static_cast<int>(p), false);
             if (loss <= 0) {
-                active[p] = 0;
-                --activeCount;
-                ++changes;
-                reparse(c);
-                removed = true;
+                remove(p);
             } else {
-                trie.SetDisabled(static_cast<int>(p), false);
                 worth[p] = loss;
             }
         }
@@ -426,10 +543,10 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
     };
 
     fill();
-    for (int round = 0; round < 3 && prune(); ++round) {
+    for (int round = 0; round < 3 && prune(kPhraseSlots / 8); ++round) {
         fill();
     }
-    prune();
+    prune(0);
 
     Selection selection;
     std::vector<std::size_t> order;
@@ -504,7 +621,7 @@ Selection SelectStagedGreedy(const Corpus& corpus, const std::vector<Candidate>&
 }
 
 DictionaryScore Score(const Corpus& corpus, std::span<const Phrase> phrases) {
-    PhraseTrie trie;
+    PhraseTrie trie(corpus.tokens.size());
     DictionaryScore score;
     for (std::size_t p = 0; p < phrases.size(); ++p) {
         score.dictionaryBytes += PhraseByteCount(phrases[p]) + 1;
