@@ -224,14 +224,36 @@ public:
 
     // forward[i]: the fewest bytes of the segment's first i tokens;
     // backward[i]: of the tokens from i to the end (both n + 1 entries).
+    // When only phrases that start in [first, last] were added, forward up
+    // to `first` and backward behind `last` stay as they are, and only the
+    // rest is worked out again.
     void Costs(std::size_t segment, const PhraseTrie& trie, std::uint32_t* forward,
-               std::uint32_t* backward) {
+               std::uint32_t* backward, std::size_t first = 0,
+               std::size_t last = std::numeric_limits<std::size_t>::max()) {
         const std::uint32_t* t = corpus_.text.data() + corpus_.segBegin[segment];
         const std::size_t n = corpus_.segBegin[segment + 1] - corpus_.segBegin[segment];
-        Cost(segment, trie);
-        std::copy(best_.begin(), best_.end(), forward);
+        last = std::min(last, n - 1);
+        if (first == 0) {
+            forward[0] = 0;
+        }
+        std::fill(forward + first + 1, forward + n + 1, std::numeric_limits<std::uint32_t>::max());
+        // A phrase that starts before `first` may end behind it.
+        for (std::size_t i = first >= kMaxPhraseTokens ? first - kMaxPhraseTokens : 0; i < n; ++i) {
+            const std::uint32_t here = forward[i];
+            forward[i + 1] = std::min(forward[i + 1], here + corpus_.cost[t[i]]);
+            std::uint32_t node = 0;
+            for (std::size_t j = i; j < n && j - i < kMaxPhraseTokens; ++j) {
+                node = trie.Child(node, t[j]);
+                if (node == 0) {
+                    break;
+                }
+                if (trie.Phrase(node) >= 0) {
+                    forward[j + 1] = std::min(forward[j + 1], here + kCodeBytes);
+                }
+            }
+        }
         backward[n] = 0;
-        for (std::size_t i = n; i-- > 0;) {
+        for (std::size_t i = last + 1; i-- > 0;) {
             std::uint32_t cost = corpus_.cost[t[i]] + backward[i + 1];
             std::uint32_t node = 0;
             for (std::size_t j = i; j < n && j - i < kMaxPhraseTokens; ++j) {
@@ -426,14 +448,20 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
     // segments may fall a little too; they are left as they are, which
     // only makes later estimates a little low.)
     std::vector<std::uint32_t> touched;
+    std::vector<std::uint32_t> firstStart; // per touched segment
+    std::vector<std::uint32_t> lastStart;
     const auto savingSegments = [&](const Candidate& c) {
         touched.clear();
+        firstStart.clear();
+        lastStart.clear();
         for (const std::uint32_t o : c.starts) {
             const std::uint32_t s = segmentOf[o];
-            const std::size_t at = o + s;
-            if (forward[at] + kCodeBytes + backward[at + c.length] < segCost[s] &&
-                (touched.empty() || touched.back() != s)) {
+            if (!touched.empty() && touched.back() == s) {
+                lastStart.back() = o;
+            } else if (forward[o + s] + kCodeBytes + backward[o + s + c.length] < segCost[s]) {
                 touched.push_back(s);
+                firstStart.push_back(o);
+                lastStart.push_back(o);
             }
         }
     };
@@ -460,7 +488,13 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
             ++activeCount;
             ++changes;
             savingSegments(c);
-            reparse(touched);
+            for (std::size_t k = 0; k < touched.size(); ++k) {
+                const std::uint32_t s = touched[k];
+                const std::uint32_t begin = corpus.segBegin[s];
+                parser.Costs(s, trie, &forward[begin + s], &backward[begin + s],
+                             firstStart[k] - begin, lastStart[k] - begin);
+                segCost[s] = backward[begin + s];
+            }
         }
     };
 
@@ -543,7 +577,7 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
     };
 
     fill();
-    for (int round = 0; round < 3 && prune(kPhraseSlots / 8); ++round) {
+    for (int round = 0; round < 1 && prune(kPhraseSlots / 8); ++round) {
         fill();
     }
     prune(0);
@@ -564,18 +598,6 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
 }
 
 Selection SelectStagedGreedy(const Corpus& corpus, const std::vector<Candidate>& pool) {
-    // Candidates weaker than the kPhraseSlots-th best at the start are never
-    // taken, so that rare long substrings do not fill the slots.
-    std::vector<std::int64_t> bounds;
-    for (const Candidate& c : pool) {
-        bounds.push_back(c.bound);
-    }
-    std::int64_t floor = 1;
-    if (bounds.size() > kPhraseSlots) {
-        std::nth_element(bounds.begin(), bounds.begin() + kPhraseSlots - 1, bounds.end(),
-                         std::greater<>());
-        floor = std::max<std::int64_t>(1, bounds[kPhraseSlots - 1]);
-    }
     std::vector<std::uint8_t> claimed(corpus.text.size(), 0);
     const auto freeStarts = [&](const Candidate& c) {
         std::vector<std::uint32_t> starts;
@@ -590,21 +612,27 @@ Selection SelectStagedGreedy(const Corpus& corpus, const std::vector<Candidate>&
         return starts;
     };
     constexpr std::uint32_t kStages[][2] = {{17, 32}, {9, 16}, {5, 8}, {1, 4}};
+    // Each stage but the last may take a quarter of the slots, so that long
+    // substrings that save little do not fill them all.
     Selection selection;
     for (const auto& stage : kStages) {
+        const std::size_t limit =
+            &stage == &kStages[std::size(kStages) - 1]
+                ? kPhraseSlots
+                : std::min(kPhraseSlots, selection.picks.size() + kPhraseSlots / 4);
         std::priority_queue<std::pair<std::int64_t, std::size_t>> queue;
         for (std::size_t c = 0; c < pool.size(); ++c) {
             if (pool[c].length >= stage[0] && pool[c].length <= stage[1]) {
                 queue.emplace(pool[c].bound, c);
             }
         }
-        while (selection.picks.size() < kPhraseSlots && !queue.empty()) {
+        while (selection.picks.size() < limit && !queue.empty()) {
             const std::size_t c = queue.top().second;
             queue.pop();
             const std::vector<std::uint32_t> starts = freeStarts(pool[c]);
             const std::int64_t gain =
                 Saving(static_cast<std::int64_t>(starts.size()), pool[c].bytes);
-            if (gain < floor) {
+            if (gain <= 0) {
                 continue;
             }
             if (!queue.empty() && gain < queue.top().first) {
