@@ -53,9 +53,12 @@ struct MadeUpLanguage {
 inline MadeUpLanguage MakeLanguage(Rng& rng, bool twoByteLetters, std::size_t wordCount) {
     MadeUpLanguage language;
     for (unsigned b = 0; b < 40; ++b) {
-        language.letters.push_back(twoByteLetters
-                                       ? BracketedCode(0x91 + b / 20, 0xA0 + b % 20)
-                                       : "[" + BracketedCode(0xA0 + b, 0).substr(1, 2) + "]");
+        std::string letter = twoByteLetters ? BracketedCode(0x91 + b / 20, 0xA0 + b % 20)
+                                            : BracketedCode(0xA0 + b, 0);
+        if (!twoByteLetters) {
+            letter.erase(3, 3); // "[A0 00]" -> "[A0]"
+        }
+        language.letters.push_back(std::move(letter));
     }
     for (std::size_t w = 0; w < wordCount; ++w) {
         std::string word;

@@ -120,10 +120,7 @@ public:
     }
 
     // The phrase that ends at `node`, or -1; a disabled phrase counts as none.
-    int Phrase(std::uint32_t node) const {
-        const int p = phraseAt_[node];
-        return p >= 0 && !disabled_[static_cast<std::size_t>(p)] ? p : -1;
-    }
+    int Phrase(std::uint32_t node) const { return phraseAt_[node]; }
 
     void Insert(std::span<const std::uint32_t> ids, int phrase) {
         std::uint32_t node = 0;
@@ -141,13 +138,14 @@ public:
             node = child;
         }
         phraseAt_[node] = phrase;
-        if (disabled_.size() <= static_cast<std::size_t>(phrase)) {
-            disabled_.resize(static_cast<std::size_t>(phrase) + 1, 0);
+        if (nodeOf_.size() <= static_cast<std::size_t>(phrase)) {
+            nodeOf_.resize(static_cast<std::size_t>(phrase) + 1, 0);
         }
+        nodeOf_[static_cast<std::size_t>(phrase)] = node;
     }
 
     void SetDisabled(int phrase, bool disabled) {
-        disabled_[static_cast<std::size_t>(phrase)] = disabled ? 1 : 0;
+        phraseAt_[nodeOf_[static_cast<std::size_t>(phrase)]] = disabled ? -1 : phrase;
     }
 
 private:
@@ -184,8 +182,8 @@ private:
     std::vector<std::uint32_t> root_;
     std::vector<std::uint64_t> keys_;
     std::vector<std::uint32_t> values_;
-    std::vector<int> phraseAt_;
-    std::vector<std::uint8_t> disabled_;
+    std::vector<int> phraseAt_; // -1 where no phrase ends, or its phrase is disabled
+    std::vector<std::uint32_t> nodeOf_;
     std::size_t used_ = 0;
 };
 
@@ -365,7 +363,6 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
             }
             g = e;
         }
-        std::sort(alive.begin(), alive.end());
     }
     return pool;
 }

@@ -27,7 +27,7 @@ std::string CodeOf(std::size_t slot) {
 }
 
 bool ValidPhrase(const Phrase& phrase) {
-    if (phrase.empty() || phrase.size() > kMaxPhraseTokens * 8) {
+    if (phrase.empty()) {
         return false;
     }
     for (const TextToken& token : phrase) {
