@@ -115,6 +115,12 @@ TEST(DictionaryTuner, NeverDoesWorseThanTheGameDictionaryWhereItsPhrasesServe) {
         ExpectValidDictionary(runs, tuned.phrases);
         EXPECT_LE(tuned.score.Total(), zumbrel::ScoreDictionary(runs, game).Total());
     }
+    // Where nothing repeats, no phrase pays for itself: the game's phrases
+    // come back, so that there is a dictionary to write.
+    const std::vector<TextRun> single = {*zumbrel::PhraseOfSpelling("Just once.")};
+    const auto tuned = TuneDictionary(single);
+    EXPECT_TRUE(tuned.isGameDictionary);
+    EXPECT_EQ(tuned.phrases, game);
 }
 
 TEST(DictionaryTuner, NoPhraseHoldsABarrierOrReachesAcrossARun) {

@@ -693,7 +693,7 @@ TunedDictionary TuneDictionary(std::span<const TextRun> runs, TuningMethod metho
     if (method == TuningMethod::kTuned) {
         std::vector<Phrase> game = GameDictionaryPhrases();
         const DictionaryScore gameScore = Score(corpus, game);
-        if (gameScore.Total() < result.score.Total()) {
+        if (gameScore.Total() < result.score.Total() || result.phrases.empty()) {
             result.phrases = std::move(game);
             result.score = gameScore;
             result.isGameDictionary = true;

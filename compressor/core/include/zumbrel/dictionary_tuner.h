@@ -46,8 +46,9 @@ struct TunedDictionary {
     // At most kPhraseSlots phrases, the most useful first.
     std::vector<Phrase> phrases;
     DictionaryScore score;
-    // True when the game's own phrases served better than any chosen set and
-    // were returned instead.
+    // True when the game's own phrases served better than the chosen set, or
+    // no phrase paid for its bytes, and the game's were returned instead (so
+    // that there is always a dictionary to write).
     bool isGameDictionary = false;
 };
 
