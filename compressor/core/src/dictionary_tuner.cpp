@@ -23,12 +23,18 @@ namespace zumbrel {
 // Candidates are the token n-grams that occur at least twice and could save
 // bytes, counted level by level (an n-gram can only repeat where its first
 // n-1 tokens repeat), the most promising kept. The tuned method then adds
-// one candidate at a time: the one whose exact gain (the segments it occurs
-// in, parsed again with it, minus its own bytes) is largest, found lazily
-// since gains mostly only shrink as phrases are added. After the slots are
-// full, phrases that no longer pay for their bytes are taken out and the
-// slots refilled. The result is compared with the game's own dictionary,
-// which is returned instead when it does better.
+// one candidate at a time, the one with the largest gain first. For each
+// segment it keeps the fewest bytes up to and from every position with the
+// phrases chosen so far, so the gain of a candidate is read off its
+// occurrences (up to it, plus a code, plus from its end, against the
+// segment's cost) without parsing anything; it is worked out again only
+// when the candidate comes to the top of the queue, since gains mostly only
+// shrink as phrases are added. Adding a phrase parses again only the
+// segments it saves bytes in. After the slots are full, phrases that no
+// longer pay for their bytes (judged by their uses on the fewest-bytes
+// paths, the weakest exactly) are taken out and the slots refilled. The
+// result is scored with a full parse and compared with the game's own
+// dictionary, which is returned instead when it does better.
 namespace {
 
 constexpr std::uint32_t kCodeBytes = 2;
@@ -187,14 +193,12 @@ private:
     std::size_t used_ = 0;
 };
 
-// The fewest game bytes of one segment with the trie's phrases and, when
-// given, one more phrase.
+// The fewest game bytes of one segment with the trie's phrases.
 class SegmentParser {
 public:
     explicit SegmentParser(const Corpus& corpus) : corpus_(corpus) {}
 
-    std::uint32_t Cost(std::size_t segment, const PhraseTrie& trie,
-                       std::span<const std::uint32_t> extra = {}) {
+    std::uint32_t Cost(std::size_t segment, const PhraseTrie& trie) {
         const std::uint32_t* t = corpus_.text.data() + corpus_.segBegin[segment];
         const std::size_t n = corpus_.segBegin[segment + 1] - corpus_.segBegin[segment];
         best_.assign(n + 1, std::numeric_limits<std::uint32_t>::max());
@@ -211,10 +215,6 @@ public:
                 if (trie.Phrase(node) >= 0) {
                     best_[j + 1] = std::min(best_[j + 1], here + kCodeBytes);
                 }
-            }
-            if (!extra.empty() && t[i] == extra[0] && i + extra.size() <= n &&
-                std::equal(extra.begin() + 1, extra.end(), t + i + 1)) {
-                best_[i + extra.size()] = std::min(best_[i + extra.size()], here + kCodeBytes);
             }
         }
         return best_[n];
