@@ -158,6 +158,15 @@ TEST(TunedDictionaryFile, RefusesABadFileWithItsLine) {
             }
         },
         DictionaryFileError);
+    // A file that is not a tuned dictionary at all.
+    for (const std::string& other : {std::string(), good.substr(good.find('\n') + 1)}) {
+        try {
+            ReadTunedDictionaryFile(other, "d.ccs");
+            ADD_FAILURE() << "accepted";
+        } catch (const DictionaryFileError& error) {
+            EXPECT_EQ(std::string(error.what()).substr(0, 27), "d.ccs:1: not a tuned dictio");
+        }
+    }
     // More than 768 phrases, each with its own label.
     std::string tooMany = good;
     tooMany += "zumbrel_phrase_768:\n    \"abc[00]\"\n";

@@ -1,5 +1,6 @@
 #include "zumbrel/tuned_dictionary_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -207,6 +208,11 @@ TunedDictionaryFile ReadTunedDictionaryFile(std::string_view text, std::string_v
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
+    if (!IsTunedDictionaryFile(text)) {
+        LineReader(std::string_view(), fileName, 1)
+            .Fail("not a tuned dictionary: the first line must start with \"" +
+                  std::string(kTunedDictionaryFileMark) + "\"");
+    }
     TunedDictionaryFile file;
     std::map<std::uint32_t, std::uint16_t> atAddress; // area address -> phrase
     std::map<std::string, std::uint16_t> atLabel;
@@ -307,7 +313,7 @@ TunedDictionaryFile ReadTunedDictionaryFile(std::string_view text, std::string_v
             pendingLabel = std::move(label);
         }
     }
-    LineReader last(std::string_view(), fileName, number);
+    LineReader last(std::string_view(), fileName, std::max<std::size_t>(number, 1));
     if (pendingLabel) {
         last.Fail("the label " + *pendingLabel + " has no phrase");
     }

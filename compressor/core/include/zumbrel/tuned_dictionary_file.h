@@ -47,7 +47,8 @@ std::string WriteTunedDictionaryFile(std::span<const Phrase> phrases, std::strin
 
 // Reads back a file that WriteTunedDictionaryFile() wrote: the phrases come
 // back exactly as they were given. Throws DictionaryFileError naming
-// `fileName` and the line for a line it cannot read, a phrase that breaks the
+// `fileName` and the line for a file whose first line is not
+// kTunedDictionaryFileMark, a line it cannot read, a phrase that breaks the
 // rules, more than 768 phrases or entries, an entry missing, or a pointer
 // outside banks $C0-$FF or at no phrase of the file.
 TunedDictionaryFile ReadTunedDictionaryFile(std::string_view text, std::string_view fileName);
