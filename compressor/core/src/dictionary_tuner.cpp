@@ -3,6 +3,7 @@
 #include "zumbrel/dictionary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <queue>
@@ -311,7 +312,17 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
     // Kept as a min-heap on the bound, so the weakest is dropped first.
     const auto weaker = [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; };
     std::vector<Candidate> pool;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> entries;
+    // Each entry is the n-gram's hash in the high bits and its position in
+    // the low ones, so that one sort of plain numbers groups equal n-grams
+    // with their positions ascending. (Two n-grams that share the kept bits
+    // of their hash make one candidate whose bound is a little high; the
+    // parse only ever matches the real tokens.)
+    const unsigned positionBits = static_cast<unsigned>(std::bit_width(n));
+    const std::uint64_t positionMask = (std::uint64_t{1} << positionBits) - 1;
+    const auto positionOf = [&](std::uint64_t entry) {
+        return static_cast<std::uint32_t>(entry & positionMask);
+    };
+    std::vector<std::uint64_t> entries;
     for (std::uint32_t length = 1; length <= kMaxPhraseTokens && !alive.empty(); ++length) {
         entries.clear();
         for (const std::uint32_t i : alive) {
@@ -323,18 +334,18 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
             h ^= h >> 29;
             hash[i] = h;
             bytes[i] += corpus.cost[token];
-            entries.emplace_back(h, i);
+            entries.push_back((h & ~positionMask) | i);
         }
         std::sort(entries.begin(), entries.end());
         alive.clear();
         for (std::size_t g = 0; g < entries.size();) {
             std::size_t e = g + 1;
-            while (e < entries.size() && entries[e].first == entries[g].first) {
+            while (e < entries.size() && (entries[e] ^ entries[g]) <= positionMask) {
                 ++e;
             }
             const std::size_t count = e - g;
             if (count >= 2) {
-                const std::uint32_t first = entries[g].second;
+                const std::uint32_t first = positionOf(entries[g]);
                 const std::int64_t bound = Saving(static_cast<std::int64_t>(count), bytes[first]);
                 const bool fits = pool.size() < kCandidatePool || bound > pool.front().bound;
                 if (bound > 0 && fits) {
@@ -344,8 +355,8 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
                     c.bytes = bytes[first];
                     c.bound = bound;
                     for (std::size_t k = g; k < e; ++k) {
-                        c.starts.push_back(entries[k].second);
-                        const std::uint32_t s = segmentOf[entries[k].second];
+                        c.starts.push_back(positionOf(entries[k]));
+                        const std::uint32_t s = segmentOf[positionOf(entries[k])];
                         if (c.segments.empty() || c.segments.back() != s) {
                             c.segments.push_back(s);
                         }
@@ -358,7 +369,7 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
                     std::push_heap(pool.begin(), pool.end(), weaker);
                 }
                 for (std::size_t k = g; k < e; ++k) {
-                    alive.push_back(entries[k].second);
+                    alive.push_back(positionOf(entries[k]));
                 }
             }
             g = e;
