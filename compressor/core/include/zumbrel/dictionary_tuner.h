@@ -33,9 +33,9 @@ DictionaryScore ScoreDictionary(std::span<const TextRun> runs, std::span<const P
 std::vector<Phrase> GameDictionaryPhrases();
 
 enum class TuningMethod {
-    // Candidates chosen one at a time by their exact gain against the
-    // fewest-bytes parse with the phrases chosen so far, then pruned and
-    // refilled; never worse than the game's dictionary.
+    // Candidates chosen one at a time by their gain against the fewest-bytes
+    // parse with the phrases chosen so far, then pruned and refilled; never
+    // worse than the game's dictionary.
     kTuned,
     // The staged greedy baseline: longest useful substrings first, their
     // counts recomputed after each pick, then shorter ones.
