@@ -6,10 +6,10 @@
 namespace zumbrel {
 namespace {
 
-constexpr std::string_view kSpecialCharacters = "\"[]{}/|\\";
+constexpr std::string_view kReservedCharacters = "\"[]{}/|\\";
 
 bool IsPlainCharacter(char c) {
-    return c >= 0x20 && c <= 0x7E && kSpecialCharacters.find(c) == std::string_view::npos;
+    return c >= 0x20 && c <= 0x7E && kReservedCharacters.find(c) == std::string_view::npos;
 }
 
 // The bytes of the bracketed group that is the whole of `spelling`, or
