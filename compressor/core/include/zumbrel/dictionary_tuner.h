@@ -1,0 +1,62 @@
+#pragma once
+
+#include "zumbrel/text_token.h"
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace zumbrel {
+
+// The game expands the codes [15 00]..[17 FF] through a table of 768
+// pointers; phrase i of a tuned dictionary takes code [15+i/256, i%256].
+inline constexpr std::size_t kPhraseSlots = 768;
+// The game's own area for the phrases and their terminators, at $C8BC2D.
+inline constexpr std::size_t kPhraseAreaBytes = 4544;
+// The longest phrase the tuner chooses, in tokens.
+inline constexpr std::size_t kMaxPhraseTokens = 32;
+
+// Compiled size of dialogue with a dictionary: the dialogue in the fewest
+// game bytes (a token costs its bytes, a dictionary code two) and the
+// dictionary's own bytes (each phrase with its zero terminator). The pointer
+// table is the same 768 x 4 bytes for every dictionary and is not counted.
+struct DictionaryScore {
+    std::size_t dialogueBytes = 0;
+    std::size_t dictionaryBytes = 0;
+
+    std::size_t Total() const { return dialogueBytes + dictionaryBytes; }
+};
+
+DictionaryScore ScoreDictionary(std::span<const TextRun> runs, std::span<const Phrase> phrases);
+
+// The game's 765 phrases, in code order, as phrases of characters.
+std::vector<Phrase> GameDictionaryPhrases();
+
+enum class TuningMethod {
+    // Candidates chosen one at a time by their gain against the fewest-bytes
+    // parse with the phrases chosen so far, then pruned and refilled; never
+    // worse than the game's dictionary.
+    kTuned,
+    // The staged greedy baseline: longest useful substrings first, their
+    // counts recomputed after each pick, then shorter ones.
+    kStagedGreedy,
+};
+
+struct TunedDictionary {
+    // At most kPhraseSlots phrases, the most useful first.
+    std::vector<Phrase> phrases;
+    DictionaryScore score;
+    // True when the game's own phrases served better than the chosen set, or
+    // no phrase paid for its bytes, and the game's were returned instead (so
+    // that there is always a dictionary to write).
+    bool isGameDictionary = false;
+};
+
+// Chooses phrases for `runs` that make dialogue plus dictionary as small as
+// the method finds. Tokens that IsPhraseToken() refuses count their bytes
+// but never stand in a phrase. Every phrase is a sequence of whole tokens
+// that occurs in the runs, and never reaches across a run's end.
+TunedDictionary TuneDictionary(std::span<const TextRun> runs,
+                               TuningMethod method = TuningMethod::kTuned);
+
+} // namespace zumbrel
