@@ -541,9 +541,20 @@ private:
                     while (q < end && IsIdentifierChar(source_[q])) {
                         ++q;
                     }
-                    const std::string_view name = source_.substr(start, q - start);
+                    std::string_view module;
+                    std::string_view name = source_.substr(start, q - start);
+                    // "module.label"
+                    if (q + 1 < end && source_[q] == '.' && IsIdentifierStart(source_[q + 1])) {
+                        module = name;
+                        const std::size_t after = ++q;
+                        while (q < end && IsIdentifierChar(source_[q])) {
+                            ++q;
+                        }
+                        name = source_.substr(after, q - after);
+                    }
                     if (!IsKeyword(name)) {
-                        outline_.references.push_back({{}, name, token.line, Reach::Raw, {}, 0});
+                        outline_.references.push_back(
+                            {module, name, token.line, Reach::Raw, {}, 0});
                     }
                 } else {
                     ++q;
