@@ -25,6 +25,7 @@
 #include <string_view>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef ZUMBREL_VERSION
 #define ZUMBREL_VERSION "unknown"
@@ -133,26 +134,71 @@ struct SizeTally {
         before += conversion.before;
         after += conversion.after;
         lines += StatsLine(name, conversion.before, conversion.after);
+        // The labels of a CCScript file left alone, each with its reason.
+        for (const std::string& label : conversion.leftAlone) {
+            lines += label + "\n";
+        }
     }
     std::string Report() const { return lines + StatsLine("total", before, after); }
 };
 
-// Reads and converts one input on its own; a failure is named, with the line
-// for CCScript that cannot be read safely.
-bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options,
-                  zumbrel::cli::LargeBuffer& text, zumbrel::cli::Conversion& conversion) {
-    text.resize(0);
-    if (!ReadInput(input.path, text)) {
-        return false;
+// One input as read and converted; `ok` is false for one that failed (and
+// was named).
+struct Converted {
+    bool ok = false;
+    std::string text;
+    zumbrel::cli::Conversion conversion;
+};
+
+void NameUnreadable(const std::string& path, std::size_t line, const std::string& what) {
+    Error(Shown(path) + ":" + std::to_string(line) + ": " + what + "; left as it is");
+}
+
+// Reads every input, then converts each. CCScript files to be compressed are
+// read together as one project, since a label of one file may be read raw
+// through another; every other input is converted by itself. A failure is
+// named, with the line for CCScript that cannot be read safely.
+std::vector<Converted> ConvertInputs(const zumbrel::cli::InputList& list, const Options& options) {
+    std::vector<Converted> converted(list.files.size());
+    std::vector<std::size_t> inProject;
+    zumbrel::cli::LargeBuffer buffer;
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        const zumbrel::cli::InputFile& input = list.files[i];
+        buffer.resize(0);
+        if (!ReadInput(input.path, buffer)) {
+            continue;
+        }
+        converted[i].text.assign(buffer.view());
+        if (input.ccs && !options.expand) {
+            inProject.push_back(i);
+            continue;
+        }
+        try {
+            converted[i].conversion = zumbrel::cli::Convert(converted[i].text, input.ccs, options);
+            converted[i].ok = true;
+        } catch (const zumbrel::CcsError& error) {
+            NameUnreadable(input.path, error.line(), error.what());
+        }
     }
-    try {
-        conversion = zumbrel::cli::Convert(text.view(), input.ccs, options);
-    } catch (const zumbrel::CcsError& error) {
-        Error(Shown(input.path) + ":" + std::to_string(error.line()) + ": " + error.what() +
-              "; left as it is");
-        return false;
+    if (inProject.empty()) {
+        return converted;
     }
-    return true;
+    std::vector<zumbrel::cli::ProjectInput> project;
+    for (const std::size_t i : inProject) {
+        project.push_back({Shown(list.files[i].path), converted[i].text});
+    }
+    std::vector<zumbrel::cli::ProjectConversion> results =
+        zumbrel::cli::ConvertProject(project, options);
+    for (std::size_t k = 0; k < inProject.size(); ++k) {
+        Converted& into = converted[inProject[k]];
+        if (results[k].failed) {
+            NameUnreadable(list.files[inProject[k]].path, results[k].errorLine, results[k].error);
+            continue;
+        }
+        into.conversion = std::move(results[k].conversion);
+        into.ok = true;
+    }
+    return converted;
 }
 
 // The files one by one: each is rewritten whole when its result differs
@@ -162,14 +208,15 @@ int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
     bool failed = !list.errors.empty();
     bool changed = false;
     SizeTally tally;
-    zumbrel::cli::LargeBuffer text;
-    for (const zumbrel::cli::InputFile& input : list.files) {
-        zumbrel::cli::Conversion conversion;
-        if (!ConvertInput(input, options, text, conversion)) {
+    const std::vector<Converted> converted = ConvertInputs(list, options);
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        const zumbrel::cli::InputFile& input = list.files[i];
+        if (!converted[i].ok) {
             failed = true;
             continue;
         }
-        if (conversion.result != text.view()) {
+        const zumbrel::cli::Conversion& conversion = converted[i].conversion;
+        if (conversion.result != converted[i].text) {
             if (options.check) {
                 changed = true;
                 if (PrintOrFail(input.path + "\n") != 0) {
@@ -215,15 +262,14 @@ int ProcessEachByItself(const Options& options, const zumbrel::cli::InputList& l
     bool failed = !list.errors.empty();
     std::string result;
     SizeTally tally;
-    zumbrel::cli::LargeBuffer text;
-    for (const zumbrel::cli::InputFile& input : list.files) {
-        zumbrel::cli::Conversion conversion;
-        if (!ConvertInput(input, options, text, conversion)) {
+    const std::vector<Converted> converted = ConvertInputs(list, options);
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        if (!converted[i].ok) {
             failed = true;
             continue;
         }
-        result += conversion.result;
-        tally.Add(Shown(input.path), conversion);
+        result += converted[i].conversion.result;
+        tally.Add(Shown(list.files[i].path), converted[i].conversion);
     }
     if (failed) {
         return kFailure;
