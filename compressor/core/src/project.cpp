@@ -79,7 +79,7 @@ struct FileState {
     // Per string: whether the interpreter stops or jumps away at its end.
     std::vector<bool> stringEnds;
     // Per segment found: its label.
-    std::vector<std::size_t> segmentLabel;
+    std::vector<std::uint32_t> segmentLabel;
 };
 
 class Names {
@@ -472,7 +472,7 @@ private:
                 walk.Reset();
             }
             WalkString(f, source, string.string, walk, segments);
-            state.segmentLabel.resize(segments.size(), label);
+            state.segmentLabel.resize(segments.size(), static_cast<std::uint32_t>(label));
             state.stringEnds[s] = walk.Ends();
             if (walk.SawZero() && state.zeroLine[label] == 0) {
                 state.zeroLine[label] = string.string.line;
@@ -713,15 +713,16 @@ private:
             // Drop the segments of labels that stay; note the labels that
             // stay and had printed text.
             std::vector<bool> hasText(labels.size(), false);
-            std::vector<DialogueSegment> segments;
+            std::size_t kept = 0;
             for (std::size_t i = 0; i < out.segments.size(); ++i) {
                 const std::size_t l = state.segmentLabel[i];
                 hasText[l] = true;
                 if (keep[l].empty()) {
-                    segments.push_back(out.segments[i]);
+                    out.segments[kept++] = out.segments[i];
                 }
             }
-            out.segments = std::move(segments);
+            out.segments.resize(kept);
+            out.segments.shrink_to_fit();
             for (std::size_t l = 0; l < labels.size(); ++l) {
                 if (hasText[l] && !keep[l].empty()) {
                     out.leftAlone.push_back(
@@ -784,54 +785,65 @@ std::vector<TextToken> SegmentTokens(std::string_view source, const DialogueSegm
 std::string CompressFile(std::string_view source, const FileDialogue& file,
                          const std::function<std::string(std::string_view)>& compress,
                          bool codesAsPhrases) {
-    std::string out;
-    out.reserve(source.size());
-    std::size_t copied = 0;
-    std::string joined;
     const auto& segments = file.segments;
+    const auto joins = [&](const DialogueSegment& segment) {
+        return segment.kind == SegmentKind::Text ||
+               (codesAsPhrases && segment.kind == SegmentKind::DictionaryCode);
+    };
+    // The runs of touching segments that are compressed together, as
+    // [first, last) segment indices; all of them go to `compress` in one
+    // call, each behind a line break. A line break occurs in no phrase and
+    // never in a string, so the result falls apart at the same breaks into
+    // exactly each run's own result, without the cost of a call per run.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::string joined;
     for (std::size_t i = 0; i < segments.size();) {
-        const DialogueSegment& first = segments[i];
-        const auto joins = [&](const DialogueSegment& segment) {
-            return segment.kind == SegmentKind::Text ||
-                   (codesAsPhrases && segment.kind == SegmentKind::DictionaryCode);
-        };
-        if (!joins(first)) {
+        if (!joins(segments[i])) {
             ++i;
             continue;
         }
-        // A run of touching segments that are compressed together.
         std::size_t j = i + 1;
         while (j < segments.size() && joins(segments[j]) &&
                segments[j].begin == segments[j - 1].end) {
             ++j;
         }
-        out.append(source.substr(copied, first.begin - copied));
-        if (j == i + 1 && first.kind == SegmentKind::Text) {
-            out += compress(source.substr(first.begin, first.end - first.begin));
-        } else {
-            joined.clear();
-            for (std::size_t k = i; k < j; ++k) {
-                const std::string_view text =
-                    source.substr(segments[k].begin, segments[k].end - segments[k].begin);
-                if (segments[k].kind == SegmentKind::Text) {
-                    joined += text;
-                } else {
-                    const auto byte = [&](std::size_t at) {
-                        return static_cast<std::uint8_t>(HexValue(text[at]) * 16 +
-                                                         HexValue(text[at + 1]));
-                    };
-                    // "[15 01]", also spelt "[1501]" or "[15  01]".
-                    std::size_t second = 3;
-                    while (HexValue(text[second]) < 0) {
-                        ++second;
-                    }
-                    joined += PhraseOf(byte(1), byte(second));
-                }
-            }
-            out += compress(joined);
+        if (!runs.empty()) {
+            joined += '\n';
         }
-        copied = segments[j - 1].end;
+        runs.emplace_back(i, j);
+        for (std::size_t k = i; k < j; ++k) {
+            const std::string_view text =
+                source.substr(segments[k].begin, segments[k].end - segments[k].begin);
+            if (segments[k].kind == SegmentKind::Text) {
+                joined += text;
+                continue;
+            }
+            const auto byte = [&](std::size_t at) {
+                return static_cast<std::uint8_t>(HexValue(text[at]) * 16 + HexValue(text[at + 1]));
+            };
+            // "[15 01]", also spelt "[1501]" or "[15  01]".
+            std::size_t second = 3;
+            while (HexValue(text[second]) < 0) {
+                ++second;
+            }
+            joined += PhraseOf(byte(1), byte(second));
+        }
         i = j;
+    }
+    if (runs.empty()) {
+        return std::string(source);
+    }
+    const std::string compressed = compress(joined);
+    std::string out;
+    out.reserve(source.size());
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    for (const auto& [first, last] : runs) {
+        const std::size_t end = std::min(compressed.find('\n', from), compressed.size());
+        out.append(source.substr(copied, segments[first].begin - copied));
+        out.append(std::string_view(compressed).substr(from, end - from));
+        copied = segments[last - 1].end;
+        from = end + 1;
     }
     out.append(source.substr(copied));
     return out;

@@ -81,7 +81,9 @@ struct TextToken {
 std::vector<TextToken> SegmentTokens(std::string_view source, const DialogueSegment& segment);
 
 // Rewrites the file's segments with `compress` and keeps every other byte.
-// Runs of touching Text segments are compressed as one; with
+// `compress` must keep a line break as it is and match no phrase across it,
+// as Compress and CompressOptimal do: the runs go to it in one text, each
+// behind a line break. Runs of touching Text segments are compressed as one; with
 // `codesAsPhrases`, dictionary codes touching them are first read as their
 // phrases and take part too, so that compressing compressed dialogue again
 // gives what compressing the plain text gives.
