@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace zumbrel::ccs {
 
@@ -23,7 +24,13 @@ std::size_t LineAt(std::string_view source, std::size_t offset) {
 namespace {
 
 void CheckUtf8(std::string_view source) {
-    const auto bad = utf8::find_invalid(source.begin(), source.end());
+    // Scripts are mostly ASCII: only what follows the first other byte is
+    // checked byte by byte.
+    std::size_t ascii = 0;
+    while (ascii < source.size() && static_cast<unsigned char>(source[ascii]) < 0x80) {
+        ++ascii;
+    }
+    const auto bad = utf8::find_invalid(source.begin() + static_cast<long>(ascii), source.end());
     if (bad != source.end()) {
         throw CcsError(LineAt(source, static_cast<std::size_t>(bad - source.begin())),
                        "invalid UTF-8");
@@ -95,7 +102,24 @@ Token Lexer::Next() {
             token.plain = c == '"';
             p = c == '"' ? p + 1 : p + 2;
             token.contentBegin = p;
+            // The next quote and line break, found once and again only when
+            // passed (p is past the opening quote, so 0 is always passed),
+            // so a string of many backslashes is read in one pass.
+            std::size_t quote = 0;
+            std::size_t lineEnd = 0;
+            const auto nextOf = [&](char wanted, std::size_t& at) {
+                if (at < p) {
+                    at = std::min(source.find(wanted, p), n);
+                }
+            };
             while (true) {
+                nextOf('"', quote);
+                nextOf('\n', lineEnd);
+                const std::size_t stop = std::min(quote, lineEnd);
+                const auto* backslash =
+                    static_cast<const char*>(std::memchr(source.data() + p, '\\', stop - p));
+                p = backslash != nullptr ? static_cast<std::size_t>(backslash - source.data())
+                                         : stop;
                 if (p >= n) {
                     throw CcsError(token.line, "unterminated string");
                 }
@@ -176,6 +200,11 @@ bool IsPunct(const Token& token, char c) {
 }
 
 bool IsKeyword(std::string_view word) {
+    // Every keyword is 2 to 9 letters long and starts with one of these.
+    if (word.size() < 2 || word.size() > 9 ||
+        std::string_view("iemdconfbslRI").find(word[0]) == std::string_view::npos) {
+        return false;
+    }
     static constexpr std::string_view keywords[] = {
         "if",     "else",   "menu",  "default",  "define",   "command", "or",
         "and",    "not",    "flag",  "byte",     "short",    "long",    "ROM",
