@@ -26,13 +26,15 @@ struct Piece {
 // Splits the text of one string into pieces. A "[" opens a code up to the
 // next "]" (the code may hold "{..}"); a "{" opens an expression up to the
 // first "}"; "/" and "|" are pauses.
-std::vector<Piece> SplitString(std::string_view source, const DialogueString& string) {
-    std::vector<Piece> pieces;
+// Each piece goes to `visit` as it is found, so a string of millions of
+// pieces takes no memory for them.
+template <typename Visit>
+void SplitString(std::string_view source, const DialogueString& string, const Visit& visit) {
     std::size_t p = string.begin;
     std::size_t text = p;
     const auto flushText = [&](std::size_t end) {
         if (end > text) {
-            pieces.push_back({PieceKind::Text, text, end});
+            visit(Piece{PieceKind::Text, text, end});
         }
     };
     const auto closeBrace = [&](std::size_t open) {
@@ -53,23 +55,22 @@ std::vector<Piece> SplitString(std::string_view source, const DialogueString& st
             if (q >= string.end) {
                 throw CcsError(string.line, "'[' without ']' in a string");
             }
-            pieces.push_back({PieceKind::Code, p, q + 1});
+            visit(Piece{PieceKind::Code, p, q + 1});
             p = text = q + 1;
         } else if (c == '{') {
             flushText(p);
             const std::size_t end = closeBrace(p);
-            pieces.push_back({PieceKind::Barrier, p, end});
+            visit(Piece{PieceKind::Barrier, p, end});
             p = text = end;
         } else if (c == '/' || c == '|') {
             flushText(p);
-            pieces.push_back({PieceKind::Barrier, p, p + 1});
+            visit(Piece{PieceKind::Barrier, p, p + 1});
             p = text = p + 1;
         } else {
             ++p;
         }
     }
     flushText(string.end);
-    return pieces;
 }
 
 // The dialogue strings of the source, in order, before their codes are
@@ -93,11 +94,11 @@ RewriteDialogue(std::string_view source,
     // Splitting a string checks its codes, so a source that FindDialogue()
     // refuses is refused here too, with the same error.
     for (const DialogueString& string : DialogueStrings(source)) {
-        for (const Piece& piece : SplitString(source, string)) {
+        SplitString(source, string, [&](const Piece& piece) {
             out.append(source.substr(copied, piece.begin - copied));
             out.append(rewrite(source.substr(piece.begin, piece.end - piece.begin), piece.kind));
             copied = piece.end;
-        }
+        });
     }
     out.append(source.substr(copied));
     return out;
@@ -109,7 +110,7 @@ std::vector<DialogueString> FindDialogue(std::string_view source) {
     const std::vector<DialogueString> strings = DialogueStrings(source);
     // Every "[" and "{" must be closed inside its string.
     for (const DialogueString& string : strings) {
-        SplitString(source, string);
+        SplitString(source, string, [](const Piece&) {});
     }
     return strings;
 }
