@@ -145,13 +145,19 @@ TEST(ReadProject, TokensOfPrintedText) {
     EXPECT_EQ(bytes, (std::vector<std::string>{"\\x91", "\\xF3\\xD9", "\\x91\\xA3"}));
 }
 
+// A file that cannot be read is named and left alone; what it names of other
+// files still counts as read raw.
 TEST(ReadProject, AFileThatCannotBeReadIsNamedAndTheOthersGoOn) {
     const zumbrel::ProjectDialogue project =
-        zumbrel::ReadProject({{"bad.ccs", "l:\n\"\\\\\nx\""}, {"good.ccs", "l: \"1 in the 2\""}});
+        zumbrel::ReadProject({{"bad.ccs", "_asmptr(0xC49DBD, good.coffee)\nl:\n\"\\\\\nx\""},
+                              {"good.ccs", "coffee: \"1 in the 2\" eob\nl: \"1 in the 2\""}});
     EXPECT_TRUE(project.files[0].failed);
-    EXPECT_EQ(project.files[0].errorLine, 2u);
-    EXPECT_FALSE(project.files[1].failed);
-    EXPECT_EQ(project.files[1].segments.size(), 1u);
+    EXPECT_EQ(project.files[0].errorLine, 3u);
+    ASSERT_FALSE(project.files[1].failed);
+    ASSERT_EQ(project.files[1].segments.size(), 1u);
+    EXPECT_EQ(project.files[1].segments[0].line, 2u);
+    ASSERT_EQ(project.files[1].leftAlone.size(), 1u);
+    EXPECT_EQ(project.files[1].leftAlone[0].reason, "raw reference at bad.ccs:1");
 }
 
 // Compressing in table order and then with --optimal reaches what --optimal

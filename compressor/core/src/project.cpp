@@ -78,6 +78,8 @@ struct FileState {
     std::vector<std::size_t> zeroLine;
     // Per string: whether the interpreter stops or jumps away at its end.
     std::vector<bool> stringEnds;
+    // The outline could not be read: the file stays as it is.
+    bool unreadable = false;
     // Per segment found: its label.
     std::vector<std::uint32_t> segmentLabel;
 };
@@ -286,6 +288,7 @@ public:
                 out.failed = true;
                 out.errorLine = error.line();
                 out.error = error.what();
+                state.unreadable = true;
                 continue;
             }
             for (std::size_t l = 0; l < state.outline.labels.size(); ++l) {
@@ -318,7 +321,9 @@ public:
             }
         }
         for (std::size_t f = 0; f < states_.size(); ++f) {
-            if (!result_.files[f].failed) {
+            if (states_[f].unreadable) {
+                CollectUnreadableReferences(f);
+            } else {
                 CollectOutlineReferences(f);
             }
         }
@@ -327,6 +332,39 @@ public:
     }
 
 private:
+    // A file that cannot be read may still name labels of other files: every
+    // "module.label" in it, wherever it stands, counts as raw.
+    void CollectUnreadableReferences(std::size_t f) {
+        const std::string_view source = states_[f].file->source;
+        std::size_t line = 1;
+        for (std::size_t p = 0; p < source.size();) {
+            if (source[p] == '\n') {
+                ++line;
+            }
+            if (!ccs::IsIdentifierStart(source[p]) ||
+                (p > 0 && ccs::IsIdentifierChar(source[p - 1]))) {
+                ++p;
+                continue;
+            }
+            const std::size_t start = p;
+            while (p < source.size() && ccs::IsIdentifierChar(source[p])) {
+                ++p;
+            }
+            if (p + 1 >= source.size() || source[p] != '.' ||
+                !ccs::IsIdentifierStart(source[p + 1])) {
+                continue;
+            }
+            const std::string_view module = source.substr(start, p - start);
+            const std::size_t name = ++p;
+            while (p < source.size() && ccs::IsIdentifierChar(source[p])) {
+                ++p;
+            }
+            if (const auto target = names_->Find(f, module, source.substr(name, p - name))) {
+                references_.push_back({*target, f, line, true});
+            }
+        }
+    }
+
     void CollectOutlineReferences(std::size_t f) {
         for (const ccs::Reference& reference : states_[f].outline.references) {
             const std::optional<Target> target = names_->Find(f, reference.module, reference.name);
