@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_set>
 
 namespace zumbrel::ccs {
 
@@ -212,12 +213,52 @@ bool IsKeyword(std::string_view word) {
     return std::find(std::begin(keywords), std::end(keywords), word) != std::end(keywords);
 }
 
+// Keeps the references that can decide anything: a name reached by the
+// interpreter never makes a label raw, and of the same name reached the same
+// way only the first counts. So a source of millions of names needs memory
+// for its different names only.
+class ReferenceList {
+public:
+    explicit ReferenceList(std::vector<Reference>& references) : references_(references) {}
+
+    void Add(const Reference& reference) {
+        if (reference.reach == Reach::Interpreter) {
+            return;
+        }
+        const Key key{reference.module, reference.name, reference.command,
+                      reference.reach == Reach::Raw ? static_cast<std::size_t>(-1)
+                                                    : reference.argument};
+        if (seen_.insert(key).second) {
+            references_.push_back(reference);
+        }
+    }
+
+private:
+    struct Key {
+        std::string_view module;
+        std::string_view name;
+        std::string_view command;
+        std::size_t argument;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            const std::hash<std::string_view> hash;
+            return hash(key.name) ^ (hash(key.module) * 31) ^ (hash(key.command) * 131) ^
+                   key.argument;
+        }
+    };
+
+    std::vector<Reference>& references_;
+    std::unordered_set<Key, KeyHash> seen_;
+};
+
 // Finds every name of a label among the tokens as they pass and tells how it
 // reaches the label: from the call it is an argument of, or its place as a
 // menu's result.
 class ReferenceScanner {
 public:
-    explicit ReferenceScanner(std::vector<Reference>& references) : references_(references) {}
+    explicit ReferenceScanner(ReferenceList& references) : references_(references) {}
 
     // `token` is taken now, `next` follows it.
     void Take(const Token& token, const Token& next) {
@@ -293,10 +334,10 @@ private:
             // A menu's result (behind an option, not behind a label's name).
             reference.reach = Reach::Interpreter;
         }
-        references_.push_back(reference);
+        references_.Add(reference);
     }
 
-    std::vector<Reference>& references_;
+    ReferenceList& references_;
     std::vector<Frame> frames_;
     std::size_t lost_ = 0;
     std::array<Token, 4> previous_{};
@@ -309,7 +350,7 @@ private:
 class Reader {
 public:
     explicit Reader(std::string_view source)
-        : source_(source), lexer_(source), scanner_(outline_.references) {
+        : source_(source), references_(outline_.references), lexer_(source), scanner_(references_) {
         current_ = lexer_.Next();
         next_ = lexer_.Next();
     }
@@ -582,8 +623,7 @@ private:
                         name = source_.substr(after, q - after);
                     }
                     if (!IsKeyword(name)) {
-                        outline_.references.push_back(
-                            {module, name, token.line, Reach::Raw, {}, 0});
+                        references_.Add({module, name, token.line, Reach::Raw, {}, 0});
                     }
                 } else {
                     ++q;
@@ -631,6 +671,7 @@ private:
 
     std::string_view source_;
     Outline outline_;
+    ReferenceList references_;
     Lexer lexer_;
     ReferenceScanner scanner_;
     Token current_;

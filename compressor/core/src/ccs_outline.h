@@ -97,6 +97,8 @@ struct JumpCommand {
 struct Outline {
     std::vector<Label> labels;
     std::vector<OutlineString> strings;
+    // The references that may make a label raw, the first of each name
+    // reached each way (the interpreter's own references are left out).
     std::vector<Reference> references;
     std::vector<JumpCommand> jumpCommands;
 };
