@@ -103,11 +103,11 @@ Token Lexer::Next() {
             token.plain = c == '"';
             p = c == '"' ? p + 1 : p + 2;
             token.contentBegin = p;
-            // The next quote and line break, found once and again only when
-            // passed (p is past the opening quote, so 0 is always passed),
-            // so a string of many backslashes is read in one pass.
+            // The next quote and line break, found again only when passed
+            // (p is past the opening quote, so 0 always is), so a string of
+            // many backslashes, or a line of many strings, is read in one pass.
             std::size_t quote = 0;
-            std::size_t lineEnd = 0;
+            std::size_t& lineEnd = nextLineEnd_;
             const auto nextOf = [&](char wanted, std::size_t& at) {
                 if (at < p) {
                     at = std::min(source.find(wanted, p), n);
@@ -219,10 +219,13 @@ bool IsKeyword(std::string_view word) {
 // for its different names only.
 class ReferenceList {
 public:
-    explicit ReferenceList(std::vector<Reference>& references) : references_(references) {}
+    ReferenceList(std::vector<Reference>& references,
+                  const std::unordered_set<std::string_view>* labelNames)
+        : references_(references), labelNames_(labelNames) {}
 
     void Add(const Reference& reference) {
-        if (reference.reach == Reach::Interpreter) {
+        if (reference.reach == Reach::Interpreter ||
+            (labelNames_ != nullptr && !labelNames_->contains(reference.name))) {
             return;
         }
         const Key key{reference.module, reference.name, reference.command,
@@ -250,6 +253,7 @@ private:
     };
 
     std::vector<Reference>& references_;
+    const std::unordered_set<std::string_view>* labelNames_;
     std::unordered_set<Key, KeyHash> seen_;
 };
 
@@ -349,8 +353,9 @@ private:
 // until the next label.
 class Reader {
 public:
-    explicit Reader(std::string_view source)
-        : source_(source), references_(outline_.references), lexer_(source), scanner_(references_) {
+    Reader(std::string_view source, const std::unordered_set<std::string_view>* labelNames)
+        : source_(source), references_(outline_.references, labelNames), lexer_(source),
+          scanner_(references_) {
         current_ = lexer_.Next();
         next_ = lexer_.Next();
     }
@@ -684,9 +689,21 @@ private:
 
 } // namespace
 
-Outline ReadOutline(std::string_view source) {
+Outline ReadOutline(std::string_view source,
+                    const std::unordered_set<std::string_view>* labelNames) {
     CheckUtf8(source);
-    return Reader(source).Read();
+    return Reader(source, labelNames).Read();
+}
+
+void CollectLabelNames(std::string_view source, std::unordered_set<std::string_view>& names) {
+    Lexer lexer(source);
+    Token previous;
+    for (Token token = lexer.Next(); token.kind != Kind::End; token = lexer.Next()) {
+        if (IsPunct(token, ':') && previous.kind == Kind::Identifier) {
+            names.insert(previous.text);
+        }
+        previous = token;
+    }
 }
 
 } // namespace zumbrel::ccs

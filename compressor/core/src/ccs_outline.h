@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace zumbrel::ccs {
@@ -47,6 +48,8 @@ private:
     std::size_t line_ = 1;
     Override pending_ = Override::None;
     std::size_t pendingLine_ = 0;
+    // Where the next line break is, once a string has looked for it.
+    std::size_t nextLineEnd_ = 0;
 };
 
 // How a reference reaches a label.
@@ -105,8 +108,14 @@ struct Outline {
 
 // Throws CcsError for what the compiler would read differently or not at
 // all: an unterminated string or comment, a line break in a string, bytes
-// that are not UTF-8.
-Outline ReadOutline(std::string_view source);
+// that are not UTF-8. With `labelNames`, only references to those names are
+// kept (a name that no file defines as a label cannot decide anything).
+Outline ReadOutline(std::string_view source,
+                    const std::unordered_set<std::string_view>* labelNames = nullptr);
+
+// Adds every name that the source defines as a label ("name:") to `names`.
+// Throws CcsError as ReadOutline does.
+void CollectLabelNames(std::string_view source, std::unordered_set<std::string_view>& names);
 
 // The line of an offset in the source, counted from 1.
 std::size_t LineAt(std::string_view source, std::size_t offset);

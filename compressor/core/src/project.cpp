@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace zumbrel {
 
@@ -271,6 +272,14 @@ public:
     explicit ProjectReader(const std::vector<ProjectFile>& files) {
         result_.files.resize(files.size());
         states_.resize(files.size());
+        // The names any file defines as labels: references to other names
+        // need not be kept. A file that cannot be read is named below.
+        for (const ProjectFile& file : files) {
+            try {
+                ccs::CollectLabelNames(file.source, labelNames_);
+            } catch (const CcsError&) {
+            }
+        }
         for (std::size_t i = 0; i < files.size(); ++i) {
             FileState& state = states_[i];
             FileDialogue& out = result_.files[i];
@@ -283,7 +292,7 @@ public:
             }
             state.module = module;
             try {
-                state.outline = ccs::ReadOutline(files[i].source);
+                state.outline = ccs::ReadOutline(files[i].source, &labelNames_);
             } catch (const CcsError& error) {
                 out.failed = true;
                 out.errorLine = error.line();
@@ -780,6 +789,7 @@ private:
     }
 
     ProjectDialogue result_;
+    std::unordered_set<std::string_view> labelNames_;
     std::vector<FileState> states_;
     std::unordered_map<std::string_view, std::size_t> jumpCommands_;
     std::vector<FoundReference> references_;
