@@ -1,16 +1,19 @@
 // Throughput of the single-scan engine against the entry-by-entry
 // replace-all and against the fewest-game-bytes compression, on a generated
-// script of about 3 MB, and the peak memory of one compression. Run:
-// zumbrel_bench (Release build).
+// script of about 3 MB, and the peak memory of one compression; and a
+// generated CoilSnake project of about 2.5 MB read as a project against the
+// same bytes compressed as plain text. Run: zumbrel_bench (Release build).
 //
 // zumbrel_bench --write-script=FILE writes the script to FILE instead, so
 // that the whole zumbrel-cli program can be timed on it against `cat`.
 
 #include "test_texts.h"
 
+#include "zumbrel/ccscript.h"
 #include "zumbrel/engine.h"
 #include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
+#include "zumbrel/project.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <time.h>
+#include <vector>
 
 // Every allocation of this program is counted, so that the peak memory of one
 // call can be read.
@@ -127,6 +131,115 @@ void BM_CompressReference(benchmark::State& state) {
 }
 BENCHMARK(BM_CompressReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A CoilSnake-like project of about 2.5 MB in 25 files: labels of dialogue
+// with codes, reached by goto, call and menus or by nothing, and a few read
+// raw through data writes and _asmptr.
+constexpr std::size_t kProjectBytes = 2500 * 1000;
+
+const std::vector<std::string>& ProjectSources() {
+    static const std::vector<std::string> sources = [] {
+        zumbrel::testing::Rng rng(15);
+        const auto sentence = [&] {
+            std::string text = zumbrel::testing::ScriptLikeText(rng, 20 + rng.Below(60));
+            std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '"'; });
+            return text;
+        };
+        constexpr std::size_t kFiles = 25;
+        std::vector<std::string> files(kFiles);
+        for (std::size_t f = 0; f < kFiles; ++f) {
+            std::string& source = files[f];
+            for (std::size_t l = 0; source.size() < kProjectBytes / kFiles; ++l) {
+                const std::string other =
+                    "data_" + std::to_string(rng.Below(kFiles)) + ".l_" + std::to_string(l / 2);
+                source += "l_" + std::to_string(l) + ":\n";
+                switch (rng.Below(8)) {
+                case 0:
+                    source += "  ROM[0xC49EA4] = \"[{e(" + other + ")}]\"\n";
+                    break;
+                case 1:
+                    source += "  _asmptr(0xC49DBD, " + other + ")\n";
+                    break;
+                case 2:
+                    source += "  \"@" + sentence() + "\" next\n  menu {\n    \"Yes\": goto(" +
+                              other + ")\n    \"No\": \"@" + sentence() + "\" end\n  }\n";
+                    break;
+                default:
+                    break;
+                }
+                source += "  \"@" + sentence() + "[1C 02 01]" + sentence() + "\" next\n";
+                source += "  \"" + sentence() + "\" linebreak\n  \"" + sentence() + "\"\n";
+                source += rng.OneIn(2) ? "  call(" + other + ") end\n" : "  end\n";
+            }
+        }
+        return files;
+    }();
+    return sources;
+}
+
+double gProjectSeconds = 0;
+double gProjectPlainSeconds = 0;
+double gProjectByFileSeconds = 0;
+
+template <typename Work>
+void MeasureProject(benchmark::State& state, double& secondsPerCall, const Work& work) {
+    std::size_t bytes = 0;
+    for (const std::string& source : ProjectSources()) {
+        bytes += source.size();
+    }
+    std::int64_t calls = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        work();
+        total += ThreadSeconds() - start;
+        ++calls;
+    }
+    state.SetBytesProcessed(calls * static_cast<std::int64_t>(bytes));
+    secondsPerCall = total / static_cast<double>(calls);
+}
+
+// The project read as the game reads it, every file compressed.
+void BM_Project(benchmark::State& state) {
+    MeasureProject(state, gProjectSeconds, [] {
+        std::vector<zumbrel::ProjectFile> files;
+        for (std::size_t f = 0; f < ProjectSources().size(); ++f) {
+            files.push_back({"data_" + std::to_string(f) + ".ccs", ProjectSources()[f]});
+        }
+        const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            std::string result = zumbrel::CompressFile(
+                files[f].source, project.files[f],
+                [](std::string_view run) { return zumbrel::Compress(run); }, false);
+            benchmark::DoNotOptimize(result.data());
+        }
+    });
+}
+BENCHMARK(BM_Project)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same bytes as plain script text.
+void BM_ProjectAsPlainText(benchmark::State& state) {
+    MeasureProject(state, gProjectPlainSeconds, [] {
+        for (const std::string& source : ProjectSources()) {
+            std::string result = zumbrel::Compress(source);
+            benchmark::DoNotOptimize(result.data());
+        }
+    });
+}
+BENCHMARK(BM_ProjectAsPlainText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Each file by itself, every string in a label's body taken as dialogue (how
+// CCScript was read before labels were told apart by how they are reached).
+void BM_ProjectFileByFile(benchmark::State& state) {
+    MeasureProject(state, gProjectByFileSeconds, [] {
+        for (const std::string& source : ProjectSources()) {
+            std::string result = zumbrel::CompressCcs(
+                source, [](std::string_view run) { return zumbrel::Compress(run); });
+            benchmark::DoNotOptimize(result.data());
+        }
+    });
+}
+BENCHMARK(BM_ProjectFileByFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The most memory that one Compress call holds at once beyond what was
 // already allocated, over the size of its input.
 void ReportPeakMemory() {
@@ -186,6 +299,15 @@ int main(int argc, char** argv) {
                     megabytes / gOptimalSeconds, gCompressSeconds / gOptimalSeconds);
         std::printf("Game bytes: %zu in table order, %zu fewest (%.3f x)\n", table, fewest,
                     static_cast<double>(fewest) / static_cast<double>(table));
+    }
+    if (gProjectSeconds > 0 && gProjectPlainSeconds > 0) {
+        std::printf("Project read as the game reads it: %.2f x the time of the same bytes as "
+                    "plain text\n",
+                    gProjectSeconds / gProjectPlainSeconds);
+    }
+    if (gProjectByFileSeconds > 0 && gProjectPlainSeconds > 0) {
+        std::printf("Each file by itself, every string of a label as dialogue: %.2f x\n",
+                    gProjectByFileSeconds / gProjectPlainSeconds);
     }
     ReportPeakMemory();
     return 0;

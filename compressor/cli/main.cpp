@@ -26,6 +26,7 @@
 #include <string_view>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef ZUMBREL_VERSION
 #define ZUMBREL_VERSION "unknown"
@@ -138,29 +139,81 @@ struct SizeTally {
         before += conversion.before;
         after += conversion.after;
         lines += StatsLine(name, conversion.before, conversion.after);
+        // The labels of a CCScript file left alone, each with its reason.
+        for (const std::string& label : conversion.leftAlone) {
+            lines += label + "\n";
+        }
     }
     std::string Report() const { return lines + StatsLine("total", before, after); }
 };
 
-// Converts one input that has been read; a failure is named, with the line
-// for CCScript that cannot be read safely.
-bool ConvertText(const zumbrel::cli::InputFile& input, const Options& options,
-                 const zumbrel::cli::LargeBuffer& text, zumbrel::cli::Conversion& conversion) {
-    try {
-        conversion = zumbrel::cli::Convert(text.view(), input.ccs, options);
-    } catch (const zumbrel::CcsError& error) {
-        Error(Shown(input.path) + ":" + std::to_string(error.line()) + ": " + error.what() +
-              "; left as it is");
-        return false;
-    }
-    return true;
+// One input as read and converted; `ok` is false for one that failed (and
+// was named).
+struct Converted {
+    bool ok = false;
+    std::string text;
+    // For files rewritten in place: the file as it was read.
+    zumbrel::cli::FileStamp stamp;
+    zumbrel::cli::Conversion conversion;
+};
+
+void NameUnreadable(const std::string& path, std::size_t line, const std::string& what) {
+    Error(Shown(path) + ":" + std::to_string(line) + ": " + what + "; left as it is");
 }
 
-// Reads and converts one input on its own.
-bool ConvertInput(const zumbrel::cli::InputFile& input, const Options& options,
-                  zumbrel::cli::LargeBuffer& text, zumbrel::cli::Conversion& conversion) {
-    text.resize(0);
-    return ReadInput(input.path, text) && ConvertText(input, options, text, conversion);
+// Reads every input, then converts each. CCScript files to be compressed are
+// read together as one project, since a label of one file may be read raw
+// through another; every other input is converted by itself. A failure is
+// named, with the line for CCScript that cannot be read safely.
+std::vector<Converted> ConvertInputs(const zumbrel::cli::InputList& list, const Options& options) {
+    std::vector<Converted> converted(list.files.size());
+    std::vector<std::size_t> inProject;
+    zumbrel::cli::LargeBuffer buffer;
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        const zumbrel::cli::InputFile& input = list.files[i];
+        buffer.resize(0);
+        if (options.inPlace || options.check) {
+            // Only regular files are rewritten or checked, and the stamp
+            // lets a change by another program meanwhile be noticed.
+            std::string error;
+            if (!zumbrel::cli::ReadRegularFile(input.path, buffer, converted[i].stamp, error)) {
+                Error(error);
+                continue;
+            }
+        } else if (!ReadInput(input.path, buffer)) {
+            continue;
+        }
+        converted[i].text.assign(buffer.view());
+        if (input.ccs && !options.expand) {
+            inProject.push_back(i);
+            continue;
+        }
+        try {
+            converted[i].conversion = zumbrel::cli::Convert(converted[i].text, input.ccs, options);
+            converted[i].ok = true;
+        } catch (const zumbrel::CcsError& error) {
+            NameUnreadable(input.path, error.line(), error.what());
+        }
+    }
+    if (inProject.empty()) {
+        return converted;
+    }
+    std::vector<zumbrel::cli::ProjectInput> project;
+    for (const std::size_t i : inProject) {
+        project.push_back({Shown(list.files[i].path), converted[i].text});
+    }
+    std::vector<zumbrel::cli::ProjectConversion> results =
+        zumbrel::cli::ConvertProject(project, options);
+    for (std::size_t k = 0; k < inProject.size(); ++k) {
+        Converted& into = converted[inProject[k]];
+        if (results[k].failed) {
+            NameUnreadable(list.files[inProject[k]].path, results[k].errorLine, results[k].error);
+            continue;
+        }
+        into.conversion = std::move(results[k].conversion);
+        into.ok = true;
+    }
+    return converted;
 }
 
 // The files one by one: each is rewritten whole when its result differs
@@ -171,22 +224,15 @@ int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
     bool failed = !list.errors.empty();
     bool changed = false;
     SizeTally tally;
-    zumbrel::cli::LargeBuffer text;
-    for (const zumbrel::cli::InputFile& input : list.files) {
-        zumbrel::cli::Conversion conversion;
-        zumbrel::cli::FileStamp stamp;
-        std::string error;
-        text.resize(0);
-        if (!zumbrel::cli::ReadRegularFile(input.path, text, stamp, error)) {
-            Error(error);
+    const std::vector<Converted> converted = ConvertInputs(list, options);
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        const zumbrel::cli::InputFile& input = list.files[i];
+        if (!converted[i].ok) {
             failed = true;
             continue;
         }
-        if (!ConvertText(input, options, text, conversion)) {
-            failed = true;
-            continue;
-        }
-        if (conversion.result != text.view()) {
+        const zumbrel::cli::Conversion& conversion = converted[i].conversion;
+        if (conversion.result != converted[i].text) {
             if (options.check) {
                 changed = true;
                 if (PrintOrFail(Shown(input.path) + "\n") != 0) {
@@ -233,15 +279,14 @@ int ProcessEachByItself(const Options& options, const zumbrel::cli::InputList& l
     bool failed = !list.errors.empty();
     std::string result;
     SizeTally tally;
-    zumbrel::cli::LargeBuffer text;
-    for (const zumbrel::cli::InputFile& input : list.files) {
-        zumbrel::cli::Conversion conversion;
-        if (!ConvertInput(input, options, text, conversion)) {
+    const std::vector<Converted> converted = ConvertInputs(list, options);
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        if (!converted[i].ok) {
             failed = true;
             continue;
         }
-        result += conversion.result;
-        tally.Add(Shown(input.path), conversion);
+        result += converted[i].conversion.result;
+        tally.Add(Shown(list.files[i].path), converted[i].conversion);
     }
     if (failed) {
         return kFailure;

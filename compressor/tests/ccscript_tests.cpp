@@ -71,8 +71,12 @@ TEST(CompressCcs, LexicalRules) {
         {"no phrase across two string literals", "l: \"1..\" \".2\" \"...\"",
          "l: \"1..\" \".2\" \"[15 03]\""},
         {"a string holding a backslash stays",
-         "l: \"1 \\\"2\\\" in the \" \"in the \\\\\" \"3 \\\n in the \" \"...\"",
-         "l: \"1 \\\"2\\\" in the \" \"in the \\\\\" \"3 \\\n in the \" \"[15 03]\""},
+         "l: \"1 \\\"2\\\" in the \" \"in the \\\\ \" \"3 \\\n in the \" \"...\"",
+         "l: \"1 \\\"2\\\" in the \" \"in the \\\\ \" \"3 \\\n in the \" \"[15 03]\""},
+        // The compiler takes the character behind \\ or \" into the string,
+        // also a quote, so this string ends only at its second quote.
+        {"a string ends where the compiler ends it", "l: \"\\\\\"\" \"...\"",
+         "l: \"\\\\\"\" \"[15 03]\""},
         {"strings after ! and ~ stay", "l: !\"...\" ~\"...\" \"...\"",
          "l: !\"...\" ~\"...\" \"[15 03]\""},
         {"import and insertbin paths stay",
@@ -136,8 +140,15 @@ TEST(CompressCcs, BadInputNamesTheLine) {
         {"l:\n\"ab{name cd\"", 2, "'{' without '}' in a string"},
         {"l:\n\"a\xFF\"", 2, "invalid UTF-8"},
         {"l:\n\n\"\xC3\"", 3, "invalid UTF-8"},
+        // A backslash drops only the CR of a CR LF, as in the compiler, and
+        // the LF then breaks the string.
+        {"l:\r\n\"a \\\r\n b\" \"c\r\n", 2, "line break inside a string"},
         // Line ends after a continuation count too.
-        {"l:\r\n\"a \\\r\n b\" \"c\r\n", 3, "line break inside a string"},
+        {"l:\n\"a \\\n b\" \"c\n", 3, "line break inside a string"},
+        // Behind \\ or \" the compiler takes a line break into the string,
+        // where the file cannot be read the same way.
+        {"l:\n\"a \\\\\nb\"", 2,
+         "a string whose end the compiler reads differently: \\\\ at the end of a line"},
         {"l:\n\"a \\\n b\" \"c", 3, "unterminated string"},
         {"// \xED\xA0\x80\n", 1, "invalid UTF-8"},
     };
@@ -242,7 +253,7 @@ public:
                 String(false);
                 break;
             default:
-                out_.source.append(1, '"').append(Text()).append(" \\\" \\\\\"");
+                out_.source.append(1, '"').append(Text()).append(" \\\" \\\\ \"");
                 break;
             }
             out_.source += eol;

@@ -605,6 +605,24 @@ TEST_F(CcsProject, BadFilesAreNamedAndLeftWhileTheOthersGoOn) {
     EXPECT_EQ(stream.out, "");
 }
 
+// A label named raw in one file is left alone in another, and --stats says
+// which, why and where the deciding reference stands.
+TEST_F(CcsProject, LabelsReadRawAcrossFilesAreLeftAloneAndNamed) {
+    WriteFile(Path("main.ccs"), "l_0:\n  ROM[0xC49EA4] = \"[{e(data.flyover)}]\"\n");
+    WriteFile(Path("data.ccs"), "flyover:\n  \"1 in the 2\" eob\ntalk:\n  \"1 in the 2\" eob\n");
+    const Outcome r =
+        Run({"--in-place", "--stats", Path("main.ccs").string(), Path("data.ccs").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("data.ccs")),
+              "flyover:\n  \"1 in the 2\" eob\ntalk:\n  \"1[15 01]2\" eob\n");
+    const std::string main = Path("main.ccs").string();
+    const std::string data = Path("data.ccs").string();
+    EXPECT_EQ(r.err, main + ": 0 -> 0 game bytes, saving 0.0%\n" + data +
+                         ": 20 -> 14 game bytes, saving 30.0%\n" + data +
+                         ":1 flyover: raw reference at " + main + ":2\n" +
+                         "total: 20 -> 14 game bytes, saving 30.0%\n");
+}
+
 TEST_F(Cli, OptimalCcsAndTheirUsage) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "[15 02]ed[15 0C]"},

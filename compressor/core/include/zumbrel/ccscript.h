@@ -51,6 +51,11 @@ std::vector<DialogueString> FindDialogue(std::string_view source);
 // codes, "{..}" expressions and the pauses "/" and "|", so no phrase is
 // matched across or inside them, nor across two strings. `compress` is
 // Compress or CompressOptimal. Throws CcsError.
+//
+// Reads one file by itself and takes the strings of every label as dialogue,
+// however the label is reached. zumbrel-cli reads a whole project instead
+// (project.h); this stays as the plain reading that the project's result is
+// compared with where every label is reached by the interpreter.
 std::string CompressCcs(std::string_view source,
                         const std::function<std::string(std::string_view)>& compress);
 

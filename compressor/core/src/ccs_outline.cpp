@@ -1,0 +1,709 @@
+#include "ccs_outline.h"
+
+#include <utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_set>
+
+namespace zumbrel::ccs {
+
+bool IsIdentifierStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsIdentifierChar(char c) {
+    return IsIdentifierStart(c) || (c >= '0' && c <= '9');
+}
+
+std::size_t LineAt(std::string_view source, std::size_t offset) {
+    return 1 + static_cast<std::size_t>(
+                   std::count(source.begin(), source.begin() + static_cast<long>(offset), '\n'));
+}
+
+namespace {
+
+void CheckUtf8(std::string_view source) {
+    // Scripts are mostly ASCII: only what follows the first other byte is
+    // checked byte by byte.
+    std::size_t ascii = 0;
+    while (ascii < source.size() && static_cast<unsigned char>(source[ascii]) < 0x80) {
+        ++ascii;
+    }
+    const auto bad = utf8::find_invalid(source.begin() + static_cast<long>(ascii), source.end());
+    if (bad != source.end()) {
+        throw CcsError(LineAt(source, static_cast<std::size_t>(bad - source.begin())),
+                       "invalid UTF-8");
+    }
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+} // namespace
+
+Lexer::Lexer(std::string_view source) : source_(source) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (source_.starts_with(kBom)) {
+        p_ = kBom.size();
+    }
+}
+
+Token Lexer::Next() {
+    const std::string_view source = source_;
+    const std::size_t n = source.size();
+    std::size_t& p = p_;
+    while (p < n) {
+        const char c = source[p];
+        if (c == '\n') {
+            ++line_;
+            ++p;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++p;
+            continue;
+        }
+        if (c == '/' && p + 1 < n && source[p + 1] == '/') {
+            const std::size_t end = std::min(source.find('\n', p), n);
+            const std::string_view said = Trimmed(source.substr(p + 2, end - p - 2));
+            if (said == "zumbrel: raw" || said == "zumbrel: text") {
+                pending_ = said == "zumbrel: raw" ? Override::Raw : Override::Text;
+                pendingLine_ = line_;
+            }
+            p = end;
+            continue;
+        }
+        if (c == '/' && p + 1 < n && source[p + 1] == '*') {
+            const std::size_t close = source.find("*/", p + 2);
+            if (close == std::string_view::npos) {
+                throw CcsError(line_, "unterminated comment");
+            }
+            line_ += static_cast<std::size_t>(std::count(source.begin() + static_cast<long>(p),
+                                                         source.begin() + static_cast<long>(close),
+                                                         '\n'));
+            p = close + 2;
+            continue;
+        }
+        Token token;
+        token.line = line_;
+        if (pending_ != Override::None && pendingLine_ + 1 == line_) {
+            token.override = pending_;
+        }
+        pending_ = Override::None;
+        const std::size_t start = p;
+        if (c == '"' || ((c == '!' || c == '~') && p + 1 < n && source[p + 1] == '"')) {
+            token.kind = Kind::String;
+            token.plain = c == '"';
+            p = c == '"' ? p + 1 : p + 2;
+            token.contentBegin = p;
+            // The next quote and line break, found again only when passed
+            // (p is past the opening quote, so 0 always is), so a string of
+            // many backslashes, or a line of many strings, is read in one pass.
+            std::size_t quote = 0;
+            std::size_t& lineEnd = nextLineEnd_;
+            const auto nextOf = [&](char wanted, std::size_t& at) {
+                if (at < p) {
+                    at = std::min(source.find(wanted, p), n);
+                }
+            };
+            while (true) {
+                nextOf('"', quote);
+                nextOf('\n', lineEnd);
+                const std::size_t stop = std::min(quote, lineEnd);
+                const auto* backslash =
+                    static_cast<const char*>(std::memchr(source.data() + p, '\\', stop - p));
+                p = backslash != nullptr ? static_cast<std::size_t>(backslash - source.data())
+                                         : stop;
+                if (p >= n) {
+                    throw CcsError(token.line, "unterminated string");
+                }
+                const char s = source[p];
+                if (s == '"') {
+                    break;
+                }
+                if (s == '\n') {
+                    throw CcsError(line_, "line break inside a string");
+                }
+                if (s == '\\') {
+                    // Such a string is never rewritten.
+                    token.plain = false;
+                    if (p + 1 >= n) {
+                        throw CcsError(token.line, "unterminated string");
+                    }
+                    const char escaped = source[p + 1];
+                    if (escaped == '"' || escaped == '\\') {
+                        // The compiler takes the character behind the escape
+                        // into the string as well, whatever it is; behind a
+                        // line break or at the end it would read on where we
+                        // cannot follow it.
+                        if (p + 2 >= n) {
+                            throw CcsError(token.line, "unterminated string");
+                        }
+                        if (source[p + 2] == '\n' || source[p + 2] == '\r') {
+                            throw CcsError(line_, "a string whose end the compiler reads "
+                                                  "differently: \\" +
+                                                      std::string(1, escaped) +
+                                                      " at the end of a line");
+                        }
+                        p += 3;
+                        continue;
+                    }
+                    // Any other backslash is dropped with the character
+                    // behind it; a line break so dropped continues the string.
+                    if (escaped == '\n') {
+                        ++line_;
+                    }
+                    p += 2;
+                    continue;
+                }
+                ++p;
+            }
+            token.contentEnd = p;
+            ++p;
+        } else if (IsIdentifierStart(c)) {
+            token.kind = Kind::Identifier;
+            while (p < n && IsIdentifierChar(source[p])) {
+                ++p;
+            }
+        } else if ((c >= '0' && c <= '9') ||
+                   (c == '-' && p + 1 < n && source[p + 1] >= '0' && source[p + 1] <= '9')) {
+            token.kind = Kind::Number;
+            ++p;
+            while (p < n && IsIdentifierChar(source[p])) {
+                ++p;
+            }
+        } else if (std::string_view("(){}[]:,.=").find(c) != std::string_view::npos) {
+            token.kind = Kind::Punct;
+            ++p;
+        } else {
+            token.kind = Kind::Other;
+            ++p;
+        }
+        token.text = source.substr(start, p - start);
+        return token;
+    }
+    Token end;
+    end.line = line_;
+    return end;
+}
+
+namespace {
+
+bool IsPunct(const Token& token, char c) {
+    return token.kind == Kind::Punct && token.text[0] == c;
+}
+
+bool IsKeyword(std::string_view word) {
+    // Every keyword is 2 to 9 letters long and starts with one of these.
+    if (word.size() < 2 || word.size() > 9 ||
+        std::string_view("iemdconfbslRI").find(word[0]) == std::string_view::npos) {
+        return false;
+    }
+    static constexpr std::string_view keywords[] = {
+        "if",     "else",   "menu",  "default",  "define",   "command", "or",
+        "and",    "not",    "flag",  "byte",     "short",    "long",    "ROM",
+        "ROMTBL", "import", "count", "setcount", "insertbin"};
+    return std::find(std::begin(keywords), std::end(keywords), word) != std::end(keywords);
+}
+
+// Keeps the references that can decide anything: a name reached by the
+// interpreter never makes a label raw, and of the same name reached the same
+// way only the first counts. So a source of millions of names needs memory
+// for its different names only.
+class ReferenceList {
+public:
+    ReferenceList(std::vector<Reference>& references,
+                  const std::unordered_set<std::string_view>* labelNames)
+        : references_(references), labelNames_(labelNames) {}
+
+    void Add(const Reference& reference) {
+        if (reference.reach == Reach::Interpreter ||
+            (labelNames_ != nullptr && !labelNames_->contains(reference.name))) {
+            return;
+        }
+        const Key key{reference.module, reference.name, reference.command,
+                      reference.reach == Reach::Raw ? static_cast<std::size_t>(-1)
+                                                    : reference.argument};
+        if (seen_.insert(key).second) {
+            references_.push_back(reference);
+        }
+    }
+
+private:
+    struct Key {
+        std::string_view module;
+        std::string_view name;
+        std::string_view command;
+        std::size_t argument;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            const std::hash<std::string_view> hash;
+            return hash(key.name) ^ (hash(key.module) * 31) ^ (hash(key.command) * 131) ^
+                   key.argument;
+        }
+    };
+
+    std::vector<Reference>& references_;
+    const std::unordered_set<std::string_view>* labelNames_;
+    std::unordered_set<Key, KeyHash> seen_;
+};
+
+// Finds every name of a label among the tokens as they pass and tells how it
+// reaches the label: from the call it is an argument of, or its place as a
+// menu's result.
+class ReferenceScanner {
+public:
+    explicit ReferenceScanner(ReferenceList& references) : references_(references) {}
+
+    // `token` is taken now, `next` follows it.
+    void Take(const Token& token, const Token& next) {
+        if (token.kind == Kind::Punct) {
+            switch (token.text[0]) {
+            case '(':
+                Push(previous_[0].kind == Kind::Identifier ? previous_[0].text
+                                                           : std::string_view{});
+                break;
+            case '[':
+            case '{':
+                Push({});
+                break;
+            case ')':
+            case ']':
+            case '}':
+                if (!frames_.empty()) {
+                    frames_.pop_back();
+                }
+                break;
+            case ',':
+                if (!frames_.empty()) {
+                    ++frames_.back().argument;
+                }
+                break;
+            default:
+                break;
+            }
+        } else if (token.kind == Kind::Identifier && !IsKeyword(token.text) &&
+                   !IsPunct(next, '(') && !IsPunct(next, '.') && !IsPunct(next, ':')) {
+            Name(token, next);
+        }
+        std::move_backward(previous_.begin(), previous_.end() - 1, previous_.end());
+        previous_[0] = token;
+    }
+
+private:
+    struct Frame {
+        std::string_view function;
+        std::size_t argument = 0;
+    };
+    // Deeper nesting than this is not followed: its names count as raw.
+    static constexpr std::size_t kMaxFrames = 4096;
+
+    void Push(std::string_view function) {
+        if (frames_.size() < kMaxFrames) {
+            frames_.push_back({function, 0});
+        } else {
+            ++lost_;
+        }
+    }
+
+    void Name(const Token& token, const Token& next) {
+        Reference reference{{}, token.text, token.line, Reach::Raw, {}, 0};
+        std::size_t before = 0;
+        if (IsPunct(previous_[0], '.') && previous_[1].kind == Kind::Identifier) {
+            reference.module = previous_[1].text;
+            before = 2;
+        }
+        const Token& ahead = previous_[before];
+        const bool wholeArgument = (IsPunct(ahead, '(') || IsPunct(ahead, ',')) &&
+                                   (IsPunct(next, ')') || IsPunct(next, ','));
+        if (wholeArgument && lost_ == 0 && !frames_.empty() && !frames_.back().function.empty()) {
+            const Frame& frame = frames_.back();
+            if (frame.function == "goto" || frame.function == "call") {
+                reference.reach = Reach::Interpreter;
+            } else {
+                reference.reach = Reach::CommandArgument;
+                reference.command = frame.function;
+                reference.argument = frame.argument;
+            }
+        } else if (IsPunct(ahead, ':') && previous_[before + 1].kind != Kind::Identifier) {
+            // A menu's result (behind an option, not behind a label's name).
+            reference.reach = Reach::Interpreter;
+        }
+        references_.Add(reference);
+    }
+
+    ReferenceList& references_;
+    std::vector<Frame> frames_;
+    std::size_t lost_ = 0;
+    std::array<Token, 4> previous_{};
+};
+
+// Which strings are dialogue: a small reader that follows the statements and
+// expressions of the language far enough to know where each string stands.
+// It never rejects a file; a token it does not expect makes it mark nothing
+// until the next label.
+class Reader {
+public:
+    Reader(std::string_view source, const std::unordered_set<std::string_view>* labelNames)
+        : source_(source), references_(outline_.references, labelNames), lexer_(source),
+          scanner_(references_) {
+        current_ = lexer_.Next();
+        next_ = lexer_.Next();
+    }
+
+    Outline Read() {
+        while (!At(Kind::End)) {
+            const Token first = current_;
+            const std::size_t labels = outline_.labels.size();
+            const std::size_t strings = outline_.strings.size();
+            const std::size_t taken = taken_;
+            Statement(true);
+            if (outline_.labels.size() != labels || outline_.labels.empty()) {
+                continue;
+            }
+            Label& label = outline_.labels.back();
+            label.lastString = outline_.strings.size() == strings + 1 && taken_ == taken + 1
+                                   ? strings
+                                   : Label::kNone;
+            label.endsWithStatement =
+                first.kind == Kind::Identifier &&
+                (first.text == "goto" || first.text == "end" || first.text == "eob");
+        }
+        return std::move(outline_);
+    }
+
+private:
+    static constexpr int kMaxDepth = 200;
+
+    const Token& Current() const { return current_; }
+    bool At(Kind kind) const { return current_.kind == kind; }
+    bool AtPunct(char c) const { return IsPunct(current_, c); }
+    bool AtWord(std::string_view word) const {
+        return At(Kind::Identifier) && current_.text == word;
+    }
+    bool NextIsPunct(char c) const { return IsPunct(next_, c); }
+
+    void Advance() {
+        if (At(Kind::End)) {
+            return;
+        }
+        scanner_.Take(current_, next_);
+        current_ = next_;
+        next_ = lexer_.Next();
+        ++taken_;
+    }
+
+    // Something unexpected: consume it (unless at the end) and trust no
+    // string until the next label.
+    void Confused() {
+        confused_ = true;
+        Advance();
+    }
+    void Take(Kind kind) {
+        if (At(kind)) {
+            Advance();
+        } else {
+            Confused();
+        }
+    }
+    void Expect(char c) {
+        if (AtPunct(c)) {
+            Advance();
+        } else {
+            confused_ = true;
+        }
+    }
+
+    struct Nesting {
+        explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+        ~Nesting() { --depth_; }
+        int& depth_;
+    };
+
+    void Statement(bool text) {
+        const Nesting nesting(depth_);
+        if (depth_ > kMaxDepth) {
+            Confused();
+            return;
+        }
+        if (AtPunct('{')) {
+            Advance();
+            while (!AtPunct('}') && !At(Kind::End)) {
+                Statement(text);
+            }
+            Expect('}');
+        } else if (AtWord("command")) {
+            Advance();
+            const std::string_view name = At(Kind::Identifier) ? current_.text : std::string_view{};
+            Take(Kind::Identifier);
+            std::vector<std::string_view> parameters;
+            if (AtPunct('(')) {
+                while (!AtPunct(')') && !At(Kind::End)) {
+                    if (At(Kind::Identifier)) {
+                        parameters.push_back(current_.text);
+                    }
+                    Advance();
+                }
+                Expect(')');
+            }
+            // A body that is a plain goto or call of a parameter.
+            if ((AtWord("goto") || AtWord("call")) && NextIsPunct('(')) {
+                Advance();
+                Advance();
+                const auto found = std::find(parameters.begin(), parameters.end(), current_.text);
+                if (At(Kind::Identifier) && NextIsPunct(')') && found != parameters.end()) {
+                    outline_.jumpCommands.push_back(
+                        {name, static_cast<std::size_t>(found - parameters.begin())});
+                }
+                while (!AtPunct(')') && !At(Kind::End)) {
+                    Expression(false);
+                }
+                Expect(')');
+                return;
+            }
+            Expression(false);
+        } else if (AtWord("define")) {
+            Advance();
+            Take(Kind::Identifier);
+            Expect('=');
+            Expression(false);
+        } else if (AtWord("ROM") || AtWord("ROMTBL")) {
+            Advance();
+            Expect('[');
+            Expression(false);
+            while (AtPunct(',')) {
+                Advance();
+                Expression(false);
+            }
+            Expect(']');
+            Expect('=');
+            Expression(false);
+        } else if (AtWord("import") || AtWord("insertbin")) {
+            Advance();
+            // A file name, quoted or not.
+            Take(At(Kind::String) ? Kind::String : Kind::Identifier);
+        } else {
+            Expression(text);
+        }
+    }
+
+    void Expression(bool text) {
+        const Nesting nesting(depth_);
+        if (depth_ > kMaxDepth) {
+            Confused();
+            return;
+        }
+        if (AtWord("if")) {
+            Advance();
+            Expression(false);
+            Expression(text);
+            if (AtWord("else")) {
+                Advance();
+                Expression(text);
+            }
+            return;
+        }
+        if (AtWord("menu")) {
+            Advance();
+            if (At(Kind::Number)) {
+                Advance();
+            }
+            Expect('{');
+            while (!AtPunct('}') && !At(Kind::End)) {
+                if (AtWord("default")) {
+                    Advance();
+                }
+                Expression(false);
+                Expect(':');
+                Expression(text);
+            }
+            Expect('}');
+            return;
+        }
+        if (At(Kind::Identifier) && !IsKeyword(current_.text) && NextIsPunct(':')) {
+            outline_.labels.push_back({current_.text, current_.line, current_.override});
+            Advance();
+            Advance();
+            inLabel_ = true;
+            confused_ = false;
+            return;
+        }
+        if (AtPunct('{')) {
+            Statement(text);
+            return;
+        }
+        if (AtWord("byte") || AtWord("short") || AtWord("long")) {
+            Advance();
+            if (AtPunct('[')) {
+                Advance();
+                Take(Kind::Number);
+                Expect(']');
+            }
+            Expression(false);
+            return;
+        }
+        const std::size_t marked = outline_.strings.size();
+        Factor(text);
+        if (AtWord("and") || AtWord("or")) {
+            // An operand of a condition, not text.
+            outline_.strings.resize(marked);
+            Advance();
+            Expression(false);
+        }
+    }
+
+    void Factor(bool text) {
+        const Nesting nesting(depth_);
+        if (depth_ > kMaxDepth) {
+            Confused();
+            return;
+        }
+        if (AtWord("flag")) {
+            Advance();
+            Primary(false);
+        } else if (AtPunct('(')) {
+            Advance();
+            Expression(false);
+            Expect(')');
+        } else if (AtWord("not")) {
+            Advance();
+            Factor(false);
+        } else {
+            Primary(text);
+        }
+    }
+
+    void Arguments() {
+        Advance(); // "("
+        if (!AtPunct(')')) {
+            Expression(false);
+        }
+        while (!AtPunct(')') && !At(Kind::End)) {
+            if (!AtPunct(',')) {
+                Confused();
+                continue;
+            }
+            Advance();
+            Expression(false);
+        }
+        Expect(')');
+    }
+
+    // The names inside the "{..}" of a string that is not dialogue: each is
+    // taken as raw.
+    void NamesInBraces(const Token& token) {
+        std::size_t p = token.contentBegin;
+        while (true) {
+            const std::size_t open = source_.find('{', p);
+            if (open == std::string_view::npos || open >= token.contentEnd) {
+                return;
+            }
+            const std::size_t close = source_.find('}', open);
+            const std::size_t end = std::min(close, token.contentEnd);
+            std::size_t q = open + 1;
+            while (q < end) {
+                if (IsIdentifierStart(source_[q])) {
+                    const std::size_t start = q;
+                    while (q < end && IsIdentifierChar(source_[q])) {
+                        ++q;
+                    }
+                    std::string_view module;
+                    std::string_view name = source_.substr(start, q - start);
+                    // "module.label"
+                    if (q + 1 < end && source_[q] == '.' && IsIdentifierStart(source_[q + 1])) {
+                        module = name;
+                        const std::size_t after = ++q;
+                        while (q < end && IsIdentifierChar(source_[q])) {
+                            ++q;
+                        }
+                        name = source_.substr(after, q - after);
+                    }
+                    if (!IsKeyword(name)) {
+                        references_.Add({module, name, token.line, Reach::Raw, {}, 0});
+                    }
+                } else {
+                    ++q;
+                }
+            }
+            if (close == std::string_view::npos) {
+                return;
+            }
+            p = close + 1;
+        }
+    }
+
+    void Primary(bool text) {
+        if (AtWord("count") || AtWord("setcount")) {
+            Advance();
+            if (AtPunct('(')) {
+                Arguments();
+            } else {
+                Confused();
+            }
+        } else if (At(Kind::Number)) {
+            Advance();
+        } else if (At(Kind::String)) {
+            if (text && inLabel_ && !confused_ && current_.plain) {
+                outline_.strings.push_back(
+                    {{current_.contentBegin, current_.contentEnd, current_.line},
+                     outline_.labels.size() - 1});
+            } else {
+                NamesInBraces(current_);
+            }
+            Advance();
+        } else if (At(Kind::Identifier) && !IsKeyword(current_.text)) {
+            Advance();
+            if (AtPunct('.')) {
+                Advance();
+                Take(Kind::Identifier);
+            }
+            if (AtPunct('(')) {
+                Arguments();
+            }
+        } else {
+            Confused();
+        }
+    }
+
+    std::string_view source_;
+    Outline outline_;
+    ReferenceList references_;
+    Lexer lexer_;
+    ReferenceScanner scanner_;
+    Token current_;
+    Token next_;
+    std::size_t taken_ = 0;
+    int depth_ = 0;
+    bool inLabel_ = false;
+    bool confused_ = false;
+};
+
+} // namespace
+
+Outline ReadOutline(std::string_view source,
+                    const std::unordered_set<std::string_view>* labelNames) {
+    CheckUtf8(source);
+    return Reader(source, labelNames).Read();
+}
+
+void CollectLabelNames(std::string_view source, std::unordered_set<std::string_view>& names) {
+    Lexer lexer(source);
+    Token previous;
+    for (Token token = lexer.Next(); token.kind != Kind::End; token = lexer.Next()) {
+        if (IsPunct(token, ':') && previous.kind == Kind::Identifier) {
+            names.insert(previous.text);
+        }
+        previous = token;
+    }
+}
+
+} // namespace zumbrel::ccs

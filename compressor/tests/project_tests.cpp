@@ -1,0 +1,242 @@
+// A whole CoilSnake project read as the game reads it: only labels that the
+// text interpreter reaches, and in them only the bytes it prints, change.
+
+#include "test_texts.h"
+
+#include "zumbrel/ccscript.h"
+#include "zumbrel/engine.h"
+#include "zumbrel/optimal.h"
+#include "zumbrel/project.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using zumbrel::testing::Rng;
+using zumbrel::testing::Visible;
+
+namespace {
+
+using Sources = std::map<std::string, std::string>;
+
+struct Outcome {
+    Sources results;
+    // "file:line label: reason" for every label left alone.
+    std::vector<std::string> leftAlone;
+};
+
+Outcome CompressProject(const Sources& sources, bool optimal = false) {
+    std::vector<zumbrel::ProjectFile> files;
+    for (const auto& [name, source] : sources) {
+        files.push_back({name, source});
+    }
+    const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
+    Outcome outcome;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const zumbrel::FileDialogue& file = project.files[i];
+        EXPECT_FALSE(file.failed) << file.name << ":" << file.errorLine << ": " << file.error;
+        outcome.results[file.name] = zumbrel::CompressFile(
+            files[i].source, file,
+            [&](std::string_view run) {
+                return optimal ? zumbrel::CompressOptimal(run) : zumbrel::Compress(run);
+            },
+            optimal);
+        for (const zumbrel::LabelLeftAlone& label : file.leftAlone) {
+            outcome.leftAlone.push_back(file.name + ":" + std::to_string(label.line) + " " +
+                                        label.label + ": " + label.reason);
+        }
+    }
+    return outcome;
+}
+
+struct Form {
+    const char* form;
+    Sources sources;
+    Sources expected;
+    std::vector<std::string> leftAlone;
+};
+
+// " in the " is [15 01], " that " [15 02] and "..." [15 03] in table order.
+TEST(ReadProject, EachFormOfTextThatIsNotReadByTheInterpreter) {
+    const std::vector<Form> forms = {
+        {"flyover text named by a data write stays; the label that talks changes",
+         {{"main.ccs", "ROM[0xC49EA4] = \"[{e(data.Flyover1)}]\"\n"},
+          {"data.ccs", "Flyover1:\n\"1 in the 2\" eob\nTalk:\n\"1 in the 2\" eob\n"}},
+         {{"main.ccs", "ROM[0xC49EA4] = \"[{e(data.Flyover1)}]\"\n"},
+          {"data.ccs", "Flyover1:\n\"1 in the 2\" eob\nTalk:\n\"1[15 01]2\" eob\n"}},
+         {"data.ccs:1 Flyover1: raw reference at main.ccs:1"}},
+        {"text handed to assembly stays",
+         {{"a.ccs", "_asmptr(0xC49DBD, coffee)\ncoffee: \"1 in the 2\" eob\n"}},
+         {{"a.ccs", "_asmptr(0xC49DBD, coffee)\ncoffee: \"1 in the 2\" eob\n"}},
+         {"a.ccs:2 coffee: raw reference at a.ccs:1"}},
+        {"menu options loaded with [19 02] stay up to their [02]",
+         {{"a.ccs", "l: \"1?[19 02]Deposit in the bank[02][19 02]No...[02] in the 2\"\n"}},
+         {{"a.ccs", "l: \"1?[19 02]Deposit in the bank[02][19 02]No...[02][15 01]2\"\n"}},
+         {}},
+        {"a window title through a pointer of a code the table lacks stays",
+         {{"a.ccs", "command title(w, t) \"[18 0C {byte w} {long t}]\"\n"
+                    "l: title(1, name1) \"[18 0C 01 {e(name2)}]...\" eob\n"
+                    "name1: \"Escargo in the Express\" eob\nname2: \"1 in the 2\" eob\n"}},
+         {{"a.ccs", "command title(w, t) \"[18 0C {byte w} {long t}]\"\n"
+                    "l: title(1, name1) \"[18 0C 01 {e(name2)}][15 03]\" eob\n"
+                    "name1: \"Escargo in the Express\" eob\nname2: \"1 in the 2\" eob\n"}},
+         {"a.ccs:3 name1: raw reference at a.ccs:2", "a.ccs:4 name2: raw reference at a.ccs:2"}},
+        {"a padded table and a zero-ended string stay",
+         {{"a.ccs",
+           "debug:\n\"Teleport in the[00 00]\"\n\"Escargo in the[00]\"\nl: \"1 in the 2\"\n"}},
+         {{"a.ccs",
+           "debug:\n\"Teleport in the[00 00]\"\n\"Escargo in the[00]\"\nl: \"1[15 01]2\"\n"}},
+         {"a.ccs:1 debug: zero-ended or padded string at a.ccs:2"}},
+        {"a label below a raw one stays unless the one above ends",
+         {{"a.ccs", "ROMTBL[0xC10000, 4, 0] = a\na: \"1 in the 2\"\nb: \"3 in the 4[02]\"\n"
+                    "c: \"5 in the 6\" goto(a)\nd: \"7 in the 8\"\n"}},
+         {{"a.ccs", "ROMTBL[0xC10000, 4, 0] = a\na: \"1 in the 2\"\nb: \"3 in the 4[02]\"\n"
+                    "c: \"5[15 01]6\" goto(a)\nd: \"7[15 01]8\"\n"}},
+         {"a.ccs:2 a: raw reference at a.ccs:1",
+          "a.ccs:3 b: falls through from a, raw reference at a.ccs:1"}},
+        {"a translation's own letters are text; a code's argument never is",
+         {{"a.ccs", "l: \"[91 A3] in the [91]\" \"[1C 02]x in the y\" \"[1C 02] in the y\"\n"}},
+         // The space behind [1C 02] is its argument: " the " is found, " in the " not.
+         {{"a.ccs", "l: \"[91 A3][15 01][91]\" \"[1C 02]x[15 01]y\" \"[1C 02] in[15 18]y\"\n"}},
+         {}},
+        {"labels reached by goto, call, a menu or nothing change; a text pointer of a code too",
+         {{"a.ccs", "l: menu { \"Yes\": goto(b.y) \"No\": n } call(b.c) \"[06 01 00 {e(b.j)}]\"\n"
+                    "n: \"1 in the 2\"\nfree: \"3 in the 4\"\n"},
+          {"b.ccs", "y: \"1 in the 2\"\nc: \"1 in the 2\"\nj: \"1 in the 2\"\n"}},
+         {{"a.ccs", "l: menu { \"Yes\": goto(b.y) \"No\": n } call(b.c) \"[06 01 00 {e(b.j)}]\"\n"
+                    "n: \"1[15 01]2\"\nfree: \"3[15 01]4\"\n"},
+          {"b.ccs", "y: \"1[15 01]2\"\nc: \"1[15 01]2\"\nj: \"1[15 01]2\"\n"}},
+         {}},
+        {"a comment above a label decides for it",
+         {{"a.ccs", "_asmptr(0xC49DBD, coffee)\n// zumbrel: text\ncoffee: \"1 in the 2\"\n"
+                    "// zumbrel: raw\nmine: \"1 in the 2\"\n"}},
+         {{"a.ccs", "_asmptr(0xC49DBD, coffee)\n// zumbrel: text\ncoffee: \"1[15 01]2\"\n"
+                    "// zumbrel: raw\nmine: \"1 in the 2\"\n"}},
+         {"a.ccs:5 mine: marked raw by a comment"}},
+    };
+    for (const Form& form : forms) {
+        const Outcome once = CompressProject(form.sources);
+        for (const auto& [name, expected] : form.expected) {
+            EXPECT_EQ(Visible(once.results.at(name)), Visible(expected)) << form.form;
+            // Expanding gives the source back, and a second run changes nothing.
+            EXPECT_EQ(Visible(zumbrel::ExpandCcs(once.results.at(name))),
+                      Visible(form.sources.at(name)))
+                << form.form;
+        }
+        EXPECT_EQ(once.leftAlone, form.leftAlone) << form.form;
+        EXPECT_EQ(CompressProject(once.results).results, once.results) << form.form;
+    }
+}
+
+TEST(ReadProject, TokensOfPrintedText) {
+    const std::string source = "l: \"a\xC3\xA9[91 A3]\"";
+    const zumbrel::ProjectDialogue project = zumbrel::ReadProject({{"a.ccs", source}});
+    std::vector<std::string> spelling;
+    std::vector<std::string> bytes;
+    for (const auto& segment : project.files[0].segments) {
+        for (const auto& token : zumbrel::SegmentTokens(source, segment)) {
+            spelling.emplace_back(token.spelling);
+            bytes.push_back(Visible(token.bytes));
+        }
+    }
+    EXPECT_EQ(spelling, (std::vector<std::string>{"a", "\xC3\xA9", "[91 A3]"}));
+    EXPECT_EQ(bytes, (std::vector<std::string>{"\\x91", "\\xF3\\xD9", "\\x91\\xA3"}));
+}
+
+// A file that cannot be read is named and left alone; what it names of other
+// files still counts as read raw.
+TEST(ReadProject, AFileThatCannotBeReadIsNamedAndTheOthersGoOn) {
+    const zumbrel::ProjectDialogue project =
+        zumbrel::ReadProject({{"bad.ccs", "_asmptr(0xC49DBD, good.coffee)\nl:\n\"\\\\\nx\""},
+                              {"good.ccs", "coffee: \"1 in the 2\" eob\nl: \"1 in the 2\""}});
+    EXPECT_TRUE(project.files[0].failed);
+    EXPECT_EQ(project.files[0].errorLine, 3u);
+    ASSERT_FALSE(project.files[1].failed);
+    ASSERT_EQ(project.files[1].segments.size(), 1u);
+    EXPECT_EQ(project.files[1].segments[0].line, 2u);
+    ASSERT_EQ(project.files[1].leftAlone.size(), 1u);
+    EXPECT_EQ(project.files[1].leftAlone[0].reason, "raw reference at bad.ccs:1");
+}
+
+// Compressing in table order and then with --optimal reaches what --optimal
+// reaches from the plain text.
+TEST(ReadProject, OptimalOverCompressedDialogue) {
+    Rng rng(15);
+    for (int round = 0; round < 50; ++round) {
+        std::string source = "l: \"";
+        for (int k = 0; k < 12; ++k) {
+            source += zumbrel::testing::UnbrokenPiece(rng);
+            if (rng.OneIn(5)) {
+                source += rng.OneIn(2) ? "[91 A3]" : "/";
+            }
+        }
+        source += "\"\n";
+        const Sources plain = {{"a.ccs", source}};
+        const Sources fewest = CompressProject(plain, true).results;
+        const Sources again = CompressProject(CompressProject(plain).results, true).results;
+        ASSERT_EQ(again, fewest) << source;
+    }
+}
+
+// A generated project of labels reached by goto, call and menus, and of
+// labels nobody names: the result is exactly that of compressing each file's
+// dialogue as a whole, as before the reader knew how labels are reached.
+TEST(ReadProject, InterpreterReachedLabelsCompressAsBefore) {
+    Rng rng(2026);
+    static const char* const barriers[] = {"[10 0F]", "[1C 02 01]",       "{name(1)}", "/",
+                                           "|",       "[1C 05 {byte 4}]", "[1F 02 40]"};
+    const auto text = [&] {
+        std::string out;
+        for (std::size_t k = rng.Below(10); k > 0; --k) {
+            out += rng.OneIn(4) ? barriers[rng.Below(std::size(barriers))]
+                                : zumbrel::testing::UnbrokenPiece(rng);
+        }
+        return out;
+    };
+    for (int round = 0; round < 40; ++round) {
+        Sources sources;
+        for (const char* module : {"m0", "m1", "m2"}) {
+            std::string source;
+            for (int l = 0; l < 12; ++l) {
+                source += "l" + std::to_string(l) + ":\n";
+                const auto target = [&] {
+                    return "m" + std::to_string(rng.Below(3)) + ".l" +
+                           std::to_string(rng.Below(12));
+                };
+                switch (rng.Below(5)) {
+                case 0:
+                    source += "\"" + text() + "\" goto(" + target() + ")\n";
+                    break;
+                case 1:
+                    source += "call(" + target() + ") \"" + text() + "\"\n";
+                    break;
+                case 2:
+                    source += "menu { \"" + text() + "\": goto(" + target() + ")\n \"No\": \"" +
+                              text() + "\" }\n";
+                    break;
+                case 3:
+                    source += "\"" + text() + "[0A {e(" + target() + ")}]\"\n";
+                    break;
+                default:
+                    source += "\"" + text() + "\" \"" + text() + "\" eob\n";
+                    break;
+                }
+            }
+            sources[std::string(module) + ".ccs"] = source;
+        }
+        for (const bool optimal : {false, true}) {
+            const Outcome outcome = CompressProject(sources, optimal);
+            for (const auto& [name, source] : sources) {
+                const std::string before = zumbrel::CompressCcs(source, [&](std::string_view run) {
+                    return optimal ? zumbrel::CompressOptimal(run) : zumbrel::Compress(run);
+                });
+                ASSERT_EQ(Visible(outcome.results.at(name)), Visible(before)) << source;
+            }
+            ASSERT_TRUE(outcome.leftAlone.empty());
+        }
+    }
+}
+
+} // namespace
