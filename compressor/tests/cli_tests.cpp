@@ -6,6 +6,8 @@
 
 #include "zumbrel/engine.h"
 
+#include "process_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,15 +19,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -35,11 +33,7 @@ const char* Program() {
     return ZUMBREL_CLI_PATH;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = zk_test::ProcessResult;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -91,68 +85,23 @@ protected:
     }
 
     Outcome Run(const Launch& launch) {
-        const fs::path in = dir_ / "stdin";
-        const fs::path out = dir_ / "stdout";
-        const fs::path err = dir_ / "stderr";
-        WriteFile(in, launch.input);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        const auto stream = [&](int fd, bool close, const std::string& path, int flags,
-                                const fs::path& capture) {
+        const auto stream = [](bool close, const std::string& path, int flags) {
             if (close) {
-                posix_spawn_file_actions_addclose(&actions, fd);
-            } else if (!path.empty()) {
-                posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), flags, 0600);
-            } else {
-                posix_spawn_file_actions_addopen(&actions, fd, capture.c_str(),
-                                                 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                return zk_test::Output::Closed();
             }
+            return path.empty() ? zk_test::Output::Captured() : zk_test::Output::To(path, flags);
         };
-        stream(1, launch.closeOut, launch.outPath, launch.outFlags, out);
-        stream(2, launch.closeErr, launch.errPath, O_WRONLY, err);
-        posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
-
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        if (launch.pendingSignal != 0) {
-            sigset_t held;
-            sigemptyset(&held);
-            sigaddset(&held, launch.pendingSignal);
-            posix_spawnattr_setsigmask(&attributes, &held);
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        }
-
-        std::vector<std::string> all = launch.wrapper;
-        all.push_back(Program());
-        all.insert(all.end(), launch.args.begin(), launch.args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-
-        Outcome outcome;
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, all[0].c_str(), &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        EXPECT_EQ(spawned, 0) << "cannot start " << all[0];
-        if (spawned != 0) {
-            return outcome;
-        }
-        if (launch.pendingSignal != 0) {
-            ::kill(pid, launch.pendingSignal);
-        }
-        int wstatus = 0;
-        ::waitpid(pid, &wstatus, 0);
-        outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        outcome.out = ReadFile(out);
-        outcome.err = ReadFile(err);
-        fs::remove(out);
-        fs::remove(err);
+        zk_test::Command command;
+        command.program = Program();
+        command.args = launch.args;
+        command.wrapper = launch.wrapper;
+        command.input = launch.input;
+        command.out = stream(launch.closeOut, launch.outPath, launch.outFlags);
+        command.err = stream(launch.closeErr, launch.errPath, O_WRONLY);
+        command.workingFolder = work_.string();
+        command.pendingSignal = launch.pendingSignal;
+        Outcome outcome = zk_test::RunProcess(command);
+        EXPECT_EQ(outcome.startError, "");
         return outcome;
     }
 

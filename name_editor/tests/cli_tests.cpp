@@ -5,6 +5,7 @@
 #include "kestrow/names_json.h"
 #include "kestrow/names_yaml.h"
 
+#include "process_runner.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,9 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
-#include <spawn.h>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 using namespace kestrow;
 using namespace kestrow::testing;
@@ -27,10 +24,7 @@ namespace {
 
 std::string g_cli;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = zk_test::ProcessResult;
 
 std::string Text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -44,48 +38,27 @@ protected:
 
     Result Run(const std::vector<std::string>& args, Stdout to = Stdout::File,
                Stdout errorsTo = Stdout::File) {
-        const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, stdin_.c_str(), O_RDONLY, 0);
-        const auto direct = [&](int fd, Stdout where, const std::string& file) {
-            if (where == Stdout::Closed)
-                posix_spawn_file_actions_addclose(&actions, fd);
-            else
-                posix_spawn_file_actions_addopen(&actions, fd,
-                                                 where == Stdout::Full ? "/dev/full" : file.c_str(),
-                                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const auto direct = [](Stdout where) {
+            switch (where) {
+            case Stdout::Full:
+                return zk_test::Output::To("/dev/full");
+            case Stdout::Closed:
+                return zk_test::Output::Closed();
+            case Stdout::File:
+                break;
+            }
+            return zk_test::Output::Captured();
         };
-        direct(1, to, out);
-        direct(2, errorsTo, err);
-        std::vector<std::string> all = {g_cli};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        Result result;
+        zk_test::Command command;
+        command.program = g_cli;
+        command.args = args;
+        command.inputPath = stdin_;
+        command.out = direct(to);
+        command.err = direct(errorsTo);
         // The program inherits a file size limit; ours goes back afterwards.
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        if (fileSizeLimit_ > 0) {
-            rlimit lower = limit;
-            lower.rlim_cur = static_cast<rlim_t>(fileSizeLimit_);
-            EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
-        }
-        const int spawned =
-            posix_spawn(&pid, g_cli.c_str(), &actions, nullptr, argv.data(), environ);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << g_cli;
-        if (spawned != 0)
-            return result;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = Text(ReadAll(out));
-        result.err = Text(ReadAll(err));
+        command.fileSizeLimit = fileSizeLimit_;
+        Result result = zk_test::RunProcess(command);
+        EXPECT_EQ(result.startError, "") << g_cli;
         return result;
     }
 
