@@ -240,7 +240,7 @@ int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
                 }
             } else {
                 zumbrel::cli::FileWriter writer(input.path);
-                writer.ExpectUnchanged(stamp, text.view());
+                writer.ExpectUnchanged(converted[i].stamp, converted[i].text);
                 if (!writer.Write(conversion.result)) {
                     Error(writer.Error());
                     failed = true;
