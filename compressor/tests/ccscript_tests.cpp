@@ -114,12 +114,11 @@ TEST(CompressCcs, LexicalRules) {
 }
 
 TEST(ExpandCcs, OnlyDictionaryCodesInDialogue) {
-    const std::string source =
-        "import \"[15 01]\"\nl: \"a[15 01][15 00][15 0a][15 01 02]{x}[17 FF]\" "
-        "text(\"[15 01]\") \"x[15 03]/\"";
-    const std::string expected =
-        "import \"[15 01]\"\nl: \"a in the [15 00][15 0a][15 01 02]{x}spi\" "
-        "text(\"[15 01]\") \"x.../\"";
+    const std::string source = "import \"[15 01]\"\nl: \"a[15 01][15 00][15 01 02]{x}[17 FF]\" "
+                               "text(\"[15 01]\") \"x[15 03]/[15 0a][1501][15  0A]\"";
+    // Every spelling the compiler reads as a dictionary code is one.
+    const std::string expected = "import \"[15 01]\"\nl: \"a in the [15 00][15 01 02]{x}spi\" "
+                                 "text(\"[15 01]\") \"x.../ something  in the  something \"";
     EXPECT_EQ(ExpandCcs(source), expected);
 }
 

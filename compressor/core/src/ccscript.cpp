@@ -1,12 +1,12 @@
 #include "zumbrel/ccscript.h"
 
 #include "ccs_outline.h"
+#include "dictionary_code.h"
 
 #include "zumbrel/dictionary.h"
 #include "zumbrel/game_bytes.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace zumbrel {
 
@@ -123,17 +123,14 @@ std::string CompressCcs(std::string_view source,
 }
 
 std::string ExpandCcs(std::string_view source) {
-    static const std::unordered_map<std::string_view, std::string_view> phrases = [] {
-        std::unordered_map<std::string_view, std::string_view> map;
-        for (const DictionaryEntry& entry : CompressionDictionary()) {
-            map.emplace(entry.code, entry.phrase);
-        }
-        return map;
-    }();
     return RewriteDialogue(source, [&](std::string_view piece, PieceKind kind) {
         if (kind == PieceKind::Code) {
-            if (const auto found = phrases.find(piece); found != phrases.end()) {
-                return std::string(found->second);
+            // Any spelling the compiler reads as a dictionary code: either
+            // case, any spaces between the pairs or none.
+            std::size_t length = 0;
+            const DictionaryEntry* entry = DictionaryCodeAt(piece, &length);
+            if (entry != nullptr && length == piece.size()) {
+                return std::string(entry->phrase);
             }
         }
         return std::string(piece);
