@@ -62,6 +62,7 @@ void ExpectValidDictionary(const std::vector<TextRun>& runs, const std::vector<P
         const std::string spelling = zumbrel::PhraseSpelling(phrase);
         ASSERT_FALSE(phrase.empty());
         EXPECT_LE(phrase.size(), zumbrel::kMaxPhraseTokens) << spelling;
+        EXPECT_LE(spelling.size(), zumbrel::kMaxPhraseSpelling) << spelling;
         for (const TextToken& token : phrase) {
             EXPECT_TRUE(zumbrel::IsPhraseToken(token)) << spelling;
         }

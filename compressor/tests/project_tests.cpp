@@ -4,6 +4,7 @@
 #include "test_texts.h"
 
 #include "zumbrel/ccscript.h"
+#include "zumbrel/dialogue_runs.h"
 #include "zumbrel/engine.h"
 #include "zumbrel/optimal.h"
 #include "zumbrel/project.h"
@@ -143,6 +144,28 @@ TEST(ReadProject, TokensOfPrintedText) {
     }
     EXPECT_EQ(spelling, (std::vector<std::string>{"a", "\xC3\xA9", "[91 A3]"}));
     EXPECT_EQ(bytes, (std::vector<std::string>{"\\x91", "\\xF3\\xD9", "\\x91\\xA3"}));
+}
+
+// The tuner's runs: touching segments make one run, a code is read as the
+// phrase the dictionary in use gives it, and a code without one or a
+// control code ends the run.
+TEST(DialogueRuns, CodesAreReadThroughTheDictionaryInUse) {
+    const std::string source = "l: \"ab[91 A3][15 00]c[10 05]de[15 01]f\"\n"
+                               "m: \"[1500]\"";
+    const zumbrel::ProjectDialogue project = zumbrel::ReadProject({{"a.ccs", source}});
+    const auto phraseOf = [](std::uint16_t code) {
+        return code == 0x1500 ? std::string_view("t[A0]e") : std::string_view();
+    };
+    std::vector<std::string> runs;
+    for (const zumbrel::TextRun& run : zumbrel::DialogueRuns({source}, project, phraseOf)) {
+        std::string spelling;
+        for (const zumbrel::TextToken& token : run) {
+            spelling += "<" + token.spelling + ">";
+        }
+        runs.push_back(spelling);
+    }
+    EXPECT_EQ(runs, (std::vector<std::string>{"<a><b><[91 A3]><t><[A0]><e><c>", "<d><e>", "<f>",
+                                              "<t><[A0]><e>"}));
 }
 
 // A file that cannot be read is named and left alone; what it names of other

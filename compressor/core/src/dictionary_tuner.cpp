@@ -44,6 +44,7 @@ constexpr std::size_t kCandidatePool = 50000;
 struct Corpus {
     std::vector<TextToken> tokens; // by number
     std::vector<std::uint32_t> cost;
+    std::vector<std::uint32_t> spelled;  // the length of each token's spelling
     std::vector<std::uint32_t> text;     // the segments, one after the other
     std::vector<std::uint32_t> segBegin; // segment s is [segBegin[s], segBegin[s + 1])
     std::size_t fixedBytes = 0;          // tokens that never stand in a phrase
@@ -57,6 +58,7 @@ struct Corpus {
         if (added) {
             tokens.push_back(token);
             cost.push_back(static_cast<std::uint32_t>(token.bytes.size()));
+            spelled.push_back(static_cast<std::uint32_t>(token.spelling.size()));
         }
         return it->second;
     }
@@ -304,6 +306,7 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
     }
     std::vector<std::uint64_t> hash(n, 0);
     std::vector<std::uint32_t> bytes(n, 0);
+    std::vector<std::uint32_t> spelled(n, 0);
     std::vector<std::uint32_t> alive(n);
     for (std::size_t i = 0; i < n; ++i) {
         alive[i] = static_cast<std::uint32_t>(i);
@@ -330,6 +333,10 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
                 continue;
             }
             const std::uint32_t token = corpus.text[i + length - 1];
+            spelled[i] += corpus.spelled[token];
+            if (spelled[i] > kMaxPhraseSpelling) {
+                continue;
+            }
             std::uint64_t h = (hash[i] + token + 1) * 0x9E3779B97F4A7C15ull;
             h ^= h >> 29;
             hash[i] = h;

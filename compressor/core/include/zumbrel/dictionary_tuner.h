@@ -15,6 +15,10 @@ inline constexpr std::size_t kPhraseSlots = 768;
 inline constexpr std::size_t kPhraseAreaBytes = 4544;
 // The longest phrase the tuner chooses, in tokens.
 inline constexpr std::size_t kMaxPhraseTokens = 32;
+// The shortest and longest phrase, in characters of its spelling: what the
+// compressors' automata take for one phrase.
+inline constexpr std::size_t kMinPhraseSpelling = 3;
+inline constexpr std::size_t kMaxPhraseSpelling = 16;
 
 // Compiled size of dialogue with a dictionary: the dialogue in the fewest
 // game bytes (a token costs its bytes, a dictionary code two) and the
@@ -55,7 +59,8 @@ struct TunedDictionary {
 // Chooses phrases for `runs` that make dialogue plus dictionary as small as
 // the method finds. Tokens that IsPhraseToken() refuses count their bytes
 // but never stand in a phrase. Every phrase is a sequence of whole tokens
-// that occurs in the runs, and never reaches across a run's end.
+// that occurs in the runs, never reaches across a run's end, and is spelt in
+// at most kMaxPhraseSpelling characters.
 TunedDictionary TuneDictionary(std::span<const TextRun> runs,
                                TuningMethod method = TuningMethod::kTuned);
 
