@@ -1,0 +1,54 @@
+#pragma once
+
+// Which phrase dictionary a run works with: the game's own, or a tuned
+// dictionary file, named with --dictionary or found in the project that the
+// inputs belong to.
+
+#include "zumbrel/phrase_dictionary.h"
+#include "zumbrel/text_token.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zumbrel::cli {
+
+struct DictionaryInUse {
+    // The tuned dictionary file, as given or found; empty for the game's.
+    std::string path;
+    // The file's phrases, in the order it defines them.
+    std::vector<Phrase> phrases;
+    // The phrases for the compressors, each under the first code that
+    // expands to it; nullptr for the game's dictionary.
+    std::shared_ptr<const PhraseDictionary> dictionary;
+
+    bool IsGame() const { return dictionary == nullptr; }
+    // The phrase that a code stands for, as CCScript spells it; empty when
+    // it has none.
+    std::string_view PhraseOf(std::uint16_t code) const;
+};
+
+// The folder that a CCScript input belongs to: a folder given stands for
+// itself; a .ccs file for the folder that holds it, or that folder's parent
+// when it is named "ccscript" (a CoilSnake project's layout). Nothing for
+// standard input and other files.
+std::optional<std::string> ProjectFolderOf(const std::string& input);
+
+// The tuned dictionary files among the .ccs files under `folder` (also in
+// its subfolders), sorted.
+std::vector<std::string> TunedDictionaryFilesIn(const std::string& folder);
+
+// Reads a tuned dictionary file. False with `error` set ("FILE:LINE:
+// message", or why the file cannot be read).
+bool LoadTunedDictionary(const std::string& path, DictionaryInUse& into, std::string& error);
+
+// The dictionary of a run: `option` is the value of --dictionary ("game",
+// a file, or unset: the one file found in the inputs' projects, else the
+// game's). False with `error` set when a file cannot be used or a project
+// holds two.
+bool ChooseDictionary(const std::optional<std::string>& option,
+                      const std::vector<std::string>& inputs, DictionaryInUse& into,
+                      std::string& error);
+
+} // namespace zumbrel::cli
