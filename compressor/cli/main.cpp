@@ -2,19 +2,15 @@
 // it again, from files or standard input to standard output or a file, or
 // CCScript files in place.
 
-#include "conversion.h"
 #include "descriptor_io.h"
 #include "file_writer.h"
 #include "input_files.h"
 #include "large_buffer.h"
 #include "options.h"
+#include "pipeline.h"
 #include "quoted_name.h"
 
 #include "zumbrel/ccscript.h"
-#include "zumbrel/engine.h"
-#include "zumbrel/expand.h"
-#include "zumbrel/game_bytes.h"
-#include "zumbrel/optimal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -152,7 +148,7 @@ struct SizeTally {
 struct Converted {
     bool ok = false;
     std::string text;
-    // For files rewritten in place: the file as it was read.
+    // For files rewritten in place or checked: the file as it was read.
     zumbrel::cli::FileStamp stamp;
     zumbrel::cli::Conversion conversion;
 };
@@ -161,20 +157,38 @@ void NameUnreadable(const std::string& path, std::size_t line, const std::string
     Error(Shown(path) + ":" + std::to_string(line) + ": " + what + "; left as it is");
 }
 
+// Where the results of a run go.
+enum class Destination {
+    // Joined text compressed piece by piece, each piece written to standard
+    // output as soon as it is made.
+    PiecesToStandardOutput,
+    // One result, written whole to standard output or the file of -o.
+    OneResult,
+    // Each file rewritten whole when its result differs (--in-place).
+    InPlace,
+    // Each file that would change named on standard output (--check).
+    Check,
+};
+
+bool EachFileByItself(Destination destination) {
+    return destination == Destination::InPlace || destination == Destination::Check;
+}
+
 // Reads every input, then converts each. CCScript files to be compressed are
 // read together as one project, since a label of one file may be read raw
 // through another; every other input is converted by itself. A failure is
-// named, with the line for CCScript that cannot be read safely.
-std::vector<Converted> ConvertInputs(const zumbrel::cli::InputList& list, const Options& options) {
+// named, with the line for CCScript that cannot be read safely. Files that
+// are rewritten in place or checked must be regular files, and their stamp
+// lets a change by another program meanwhile be noticed.
+std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
+                                     const zumbrel::cli::InputList& list, Destination destination) {
     std::vector<Converted> converted(list.files.size());
     std::vector<std::size_t> inProject;
     zumbrel::cli::LargeBuffer buffer;
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
         buffer.resize(0);
-        if (options.inPlace || options.check) {
-            // Only regular files are rewritten or checked, and the stamp
-            // lets a change by another program meanwhile be noticed.
+        if (EachFileByItself(destination)) {
             std::string error;
             if (!zumbrel::cli::ReadRegularFile(input.path, buffer, converted[i].stamp, error)) {
                 Error(error);
@@ -184,12 +198,12 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::InputList& list, const 
             continue;
         }
         converted[i].text.assign(buffer.view());
-        if (input.ccs && !options.expand) {
+        if (input.ccs && pipeline.ReadsProject()) {
             inProject.push_back(i);
             continue;
         }
         try {
-            converted[i].conversion = zumbrel::cli::Convert(converted[i].text, input.ccs, options);
+            converted[i].conversion = pipeline.Convert(converted[i].text, input.ccs);
             converted[i].ok = true;
         } catch (const zumbrel::CcsError& error) {
             NameUnreadable(input.path, error.line(), error.what());
@@ -202,8 +216,7 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::InputList& list, const 
     for (const std::size_t i : inProject) {
         project.push_back({Shown(list.files[i].path), converted[i].text});
     }
-    std::vector<zumbrel::cli::ProjectConversion> results =
-        zumbrel::cli::ConvertProject(project, options);
+    std::vector<zumbrel::cli::ProjectConversion> results = pipeline.ConvertProject(project);
     for (std::size_t k = 0; k < inProject.size(); ++k) {
         Converted& into = converted[inProject[k]];
         if (results[k].failed) {
@@ -216,15 +229,34 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::InputList& list, const 
     return converted;
 }
 
-// The files one by one: each is rewritten whole when its result differs
-// (--in-place), or only named (--check); a file that fails is left as it is
-// and the others go on. Only regular files are read, and a file that
-// another program changes meanwhile is left with that change.
-int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
+// Writes the result whole to `output` ("-" is standard output), then the
+// size report when asked for.
+int WriteResult(const zumbrel::cli::Pipeline& pipeline, const std::string& output,
+                std::string_view result, const std::string& report) {
+    zumbrel::cli::FileWriter writer(output);
+    if (!writer.Write(result)) {
+        Error(writer.Error());
+        return kFailure;
+    }
+    // A report that cannot be written is a failure as well.
+    if (pipeline.CountsSizes() && !Report(report)) {
+        return kFailure;
+    }
+    return 0;
+}
+
+// The inputs file by file. In place, each file is rewritten whole when its
+// result differs; --check only names it; a file that fails is left as it is
+// and the others go on, and a file that another program changes meanwhile
+// is left with that change. Otherwise the results follow one another in one
+// result, and on any failure nothing is written.
+int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::InputList& list,
+                Destination destination, const std::string& output) {
     bool failed = !list.errors.empty();
     bool changed = false;
+    std::string result;
     SizeTally tally;
-    const std::vector<Converted> converted = ConvertInputs(list, options);
+    const std::vector<Converted> converted = ConvertInputs(pipeline, list, destination);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
         if (!converted[i].ok) {
@@ -232,66 +264,35 @@ int ProcessFiles(const Options& options, const zumbrel::cli::InputList& list) {
             continue;
         }
         const zumbrel::cli::Conversion& conversion = converted[i].conversion;
-        if (conversion.result != converted[i].text) {
-            if (options.check) {
-                changed = true;
-                if (PrintOrFail(Shown(input.path) + "\n") != 0) {
-                    return kFailure;
-                }
-            } else {
-                zumbrel::cli::FileWriter writer(input.path);
-                writer.ExpectUnchanged(converted[i].stamp, converted[i].text);
-                if (!writer.Write(conversion.result)) {
-                    Error(writer.Error());
-                    failed = true;
-                    continue;
-                }
+        const bool differs = conversion.result != converted[i].text;
+        if (destination == Destination::Check && differs) {
+            changed = true;
+            if (PrintOrFail(Shown(input.path) + "\n") != 0) {
+                return kFailure;
             }
+        } else if (destination == Destination::InPlace && differs) {
+            zumbrel::cli::FileWriter writer(input.path);
+            writer.ExpectUnchanged(converted[i].stamp, converted[i].text);
+            if (!writer.Write(conversion.result)) {
+                Error(writer.Error());
+                failed = true;
+                continue;
+            }
+        } else if (!EachFileByItself(destination)) {
+            result += conversion.result;
         }
         tally.Add(Shown(input.path), conversion);
     }
-    if (options.stats && !Report(tally.Report())) {
+    if (!EachFileByItself(destination)) {
+        return failed ? kFailure : WriteResult(pipeline, output, result, tally.Report());
+    }
+    if (pipeline.CountsSizes() && !Report(tally.Report())) {
         return kFailure;
     }
     if (failed) {
         return kFailure;
     }
     return changed ? 1 : 0;
-}
-
-// Writes the result, then the size report when asked for.
-int WriteResult(const Options& options, std::string_view result, const std::string& report) {
-    zumbrel::cli::FileWriter writer(options.output.value_or("-"));
-    if (!writer.Write(result)) {
-        Error(writer.Error());
-        return kFailure;
-    }
-    // A report that cannot be written is a failure as well.
-    if (options.stats && !Report(report)) {
-        return kFailure;
-    }
-    return 0;
-}
-
-// CCScript among the inputs: each input is worked on by itself, and the
-// results follow one another. On any failure nothing is written.
-int ProcessEachByItself(const Options& options, const zumbrel::cli::InputList& list) {
-    bool failed = !list.errors.empty();
-    std::string result;
-    SizeTally tally;
-    const std::vector<Converted> converted = ConvertInputs(list, options);
-    for (std::size_t i = 0; i < list.files.size(); ++i) {
-        if (!converted[i].ok) {
-            failed = true;
-            continue;
-        }
-        result += converted[i].conversion.result;
-        tally.Add(Shown(list.files[i].path), converted[i].conversion);
-    }
-    if (failed) {
-        return kFailure;
-    }
-    return WriteResult(options, result, tally.Report());
 }
 
 // The size report of a run on joined text.
@@ -304,11 +305,11 @@ std::string SizeReport(std::size_t before, std::size_t after) {
 // each piece to standard output as soon as it is made. The result is never
 // held whole: fresh memory costs more on some machines than compressing the
 // bytes put in it.
-bool WriteCompressedInPieces(std::string_view text) {
+bool WriteInPieces(const zumbrel::cli::Pipeline& pipeline, std::string_view text) {
     constexpr std::size_t kPiece = 16 * 1024;
     zumbrel::cli::FileWriter writer("-");
-    if (zumbrel::CompressInPieces(text, kPiece,
-                                  [&](std::string_view piece) { return writer.Write(piece); })) {
+    if (pipeline.ConvertInPieces(text, kPiece,
+                                 [&](std::string_view piece) { return writer.Write(piece); })) {
         return true;
     }
     Error(writer.Error());
@@ -316,7 +317,8 @@ bool WriteCompressedInPieces(std::string_view text) {
 }
 
 // Plain script text: the inputs are joined and worked on as one text.
-int ProcessJoined(const Options& options, const zumbrel::cli::InputList& list) {
+int ProcessJoined(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::InputList& list,
+                  Destination destination, const std::string& output) {
     if (!list.errors.empty()) {
         return kFailure;
     }
@@ -327,42 +329,42 @@ int ProcessJoined(const Options& options, const zumbrel::cli::InputList& list) {
         }
     }
     const std::string_view input = text.view();
-    const std::size_t before = options.stats ? zumbrel::GameByteCount(input) : 0;
-    std::string converted;
-    zumbrel::cli::LargeBuffer compressed;
-    std::string_view result;
-    if (options.expand || options.optimal) {
-        converted = options.expand ? zumbrel::Expand(input) : zumbrel::CompressOptimal(input);
-        result = converted;
-    } else if (!options.stats && (!options.output || *options.output == "-")) {
-        // Counting the result's game bytes needs it whole; without --stats
-        // it is written as it is made.
-        return WriteCompressedInPieces(input) ? 0 : kFailure;
-    } else {
-        // Room for the longest possible result: memory that stays unwritten
-        // is never taken, and the result is never moved while it grows.
-        compressed = zumbrel::cli::LargeBuffer(zumbrel::CompressRoom(input.size()));
-        compressed.resize(zumbrel::CompressTo(input, compressed.data()));
-        result = compressed.view();
+    if (destination == Destination::PiecesToStandardOutput) {
+        return WriteInPieces(pipeline, input) ? 0 : kFailure;
     }
+    const bool counts = pipeline.CountsSizes();
+    const std::size_t before = counts ? pipeline.GameBytes(input) : 0;
+    zumbrel::cli::JoinedResult result;
+    pipeline.ConvertJoined(input, result);
     // The input is not needed any more; its memory goes back before the write.
     text = zumbrel::cli::LargeBuffer();
 
-    const std::size_t after = options.stats ? zumbrel::GameByteCount(result) : 0;
-    return WriteResult(options, result, SizeReport(before, after));
+    const std::size_t after = counts ? pipeline.GameBytes(result.text) : 0;
+    return WriteResult(pipeline, output, result.text, SizeReport(before, after));
 }
 
+// Decides once what the run does, then where its results go.
 int Process(const Options& options) {
     const zumbrel::cli::InputList list = zumbrel::cli::ListInputs(options.inputs, options.ccs);
     for (const std::string& error : list.errors) {
         Error(error);
     }
-    if (options.inPlace || options.check) {
-        return ProcessFiles(options, list);
-    }
     const bool anyCcs = std::any_of(list.files.begin(), list.files.end(),
                                     [](const zumbrel::cli::InputFile& input) { return input.ccs; });
-    return anyCcs ? ProcessEachByItself(options, list) : ProcessJoined(options, list);
+    const zumbrel::cli::Pipeline pipeline(options, anyCcs);
+    const std::string output = options.output.value_or("-");
+    Destination destination = Destination::OneResult;
+    if (options.inPlace) {
+        destination = Destination::InPlace;
+    } else if (options.check) {
+        destination = Destination::Check;
+    } else if (pipeline.MakesPieces() && output == "-") {
+        destination = Destination::PiecesToStandardOutput;
+    }
+    if (pipeline.Form() == zumbrel::cli::Form::Joined) {
+        return ProcessJoined(pipeline, list, destination, output);
+    }
+    return ProcessEach(pipeline, list, destination, output);
 }
 
 int Run(int argc, char** argv) {
