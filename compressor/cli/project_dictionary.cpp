@@ -56,6 +56,24 @@ std::optional<std::string> ProjectFolderOf(const std::string& input) {
     return folder.string();
 }
 
+bool LiesInProjectOf(const std::string& path, const std::vector<std::string>& inputs) {
+    std::error_code error;
+    const fs::path file = fs::weakly_canonical(path, error);
+    for (const std::string& input : inputs) {
+        const std::optional<std::string> folder = ProjectFolderOf(input);
+        if (!folder) {
+            continue;
+        }
+        const fs::path root = fs::weakly_canonical(*folder, error);
+        const auto [rootEnd, fileAt] =
+            std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+        if (rootEnd == root.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> TunedDictionaryFilesIn(const std::string& folder) {
     std::vector<std::string> found;
     std::error_code error;

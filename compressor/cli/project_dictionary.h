@@ -35,6 +35,9 @@ struct DictionaryInUse {
 // standard input and other files.
 std::optional<std::string> ProjectFolderOf(const std::string& input);
 
+// Whether `path` lies in the project folder of one of `inputs`.
+bool LiesInProjectOf(const std::string& path, const std::vector<std::string>& inputs);
+
 // The tuned dictionary files among the .ccs files under `folder` (also in
 // its subfolders), sorted.
 std::vector<std::string> TunedDictionaryFilesIn(const std::string& folder);
