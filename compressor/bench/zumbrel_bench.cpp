@@ -6,6 +6,7 @@
 // zumbrel_bench --write-script=FILE writes the script to FILE instead, so
 // that the whole zumbrel-cli program can be timed on it against `cat`.
 
+#include "reference.h"
 #include "test_texts.h"
 
 #include "zumbrel/engine.h"

@@ -1,5 +1,6 @@
 // zumbrel-cli, run as a real program.
 
+#include "reference.h"
 #include "zumbrel/engine.h"
 
 #include <gtest/gtest.h>
