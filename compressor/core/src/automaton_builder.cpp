@@ -24,7 +24,8 @@ struct PhraseAutomaton {
     std::uint32_t firstOutputState = 0;
 };
 
-void CheckEntries(std::span<const DictionaryEntry> entries) {
+// The phrases' lengths, once the entries are found to fit the tables.
+std::vector<std::uint8_t> Lengths(std::span<const DictionaryEntry> entries) {
     if (entries.size() > detail::kMaxEntries) {
         throw std::logic_error("too many dictionary entries");
     }
@@ -37,6 +38,11 @@ void CheckEntries(std::span<const DictionaryEntry> entries) {
             throw std::logic_error("dictionary code is not seven characters long");
         }
     }
+    std::vector<std::uint8_t> lengths;
+    for (const DictionaryEntry& entry : entries) {
+        lengths.push_back(static_cast<std::uint8_t>(entry.phrase.size()));
+    }
+    return lengths;
 }
 
 // 1. Byte classes: each byte that occurs in a phrase gets its own, in the
@@ -206,16 +212,14 @@ std::vector<std::uint8_t> Shadowed(std::span<const DictionaryEntry> entries) {
 } // namespace
 
 AutomatonTables BuildEngineTables(std::span<const DictionaryEntry> entries) {
-    CheckEntries(entries);
     AutomatonTables t;
+    t.length = Lengths(entries);
     const std::size_t count = entries.size();
-    t.length.resize(count);
     t.maskLow.resize(count);
     t.maskHigh.resize(count);
     t.maskLead.resize(count);
     t.code8.resize(count);
     for (std::size_t e = 0; e < count; ++e) {
-        t.length[e] = static_cast<std::uint8_t>(entries[e].phrase.size());
         std::array<unsigned char, 16> bytes{};
         std::fill_n(bytes.begin(), t.length[e], 0xFF);
         std::memcpy(&t.maskLow[e], bytes.data(), 8);
@@ -262,13 +266,11 @@ AutomatonTables BuildEngineTables(std::span<const DictionaryEntry> entries) {
 }
 
 PathTables BuildPathTables(std::span<const DictionaryEntry> entries) {
-    CheckEntries(entries);
     PathTables t;
+    t.length = Lengths(entries);
     const std::size_t count = entries.size();
-    t.length.resize(count);
     t.spareAndCode.resize(count);
     for (std::size_t e = 0; e < count; ++e) {
-        t.length[e] = static_cast<std::uint8_t>(entries[e].phrase.size());
         std::memcpy(reinterpret_cast<char*>(&t.spareAndCode[e]) + 1, entries[e].code.data(),
                     kCodeLength);
     }

@@ -2,7 +2,6 @@
 
 #include "hex_digit.h"
 #include "zumbrel/dictionary.h"
-#include "zumbrel/phrase_dictionary.h"
 
 #include <algorithm>
 #include <array>
@@ -58,37 +57,6 @@ std::string Expand(std::string_view text) {
         }
         out.append(text.substr(p, open - p));
         if (const DictionaryEntry* entry = CodeAt(text.substr(open))) {
-            out.append(entry->phrase);
-            p = open + 7;
-        } else {
-            out.push_back('[');
-            p = open + 1;
-        }
-    }
-    out.append(text.substr(std::min(p, text.size())));
-    return out;
-}
-
-std::string Expand(std::string_view text, const PhraseDictionary& dictionary) {
-    // A code is "[", two uppercase pairs with a space between, "]"; one of
-    // the dictionary's becomes its phrase, anything else stays.
-    const auto entryAt = [&](std::size_t open) -> const PhraseEntry* {
-        const std::string_view code = text.substr(open, 7);
-        if (code.size() < 7 || code[3] != ' ' || code[6] != ']' || !IsUpperHex(code[1]) ||
-            !IsUpperHex(code[2]) || !IsUpperHex(code[4]) || !IsUpperHex(code[5])) {
-            return nullptr;
-        }
-        return dictionary.Find(
-            static_cast<std::uint16_t>((HexValue(code[1]) << 12) | (HexValue(code[2]) << 8) |
-                                       (HexValue(code[4]) << 4) | HexValue(code[5])));
-    };
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    std::size_t p = 0;
-    for (std::size_t open = text.find('['); open != std::string_view::npos;
-         open = text.find('[', p)) {
-        out.append(text.substr(p, open - p));
-        if (const PhraseEntry* entry = entryAt(open)) {
             out.append(entry->phrase);
             p = open + 7;
         } else {
