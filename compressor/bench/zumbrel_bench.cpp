@@ -12,6 +12,7 @@
 #include "zumbrel/engine.h"
 #include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
+#include "zumbrel/phrase_dictionary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <time.h>
+#include <vector>
 
 // Every allocation of this program is counted, so that the peak memory of one
 // call can be read.
@@ -123,6 +125,35 @@ void BM_CompressOptimal(benchmark::State& state) {
 }
 BENCHMARK(BM_CompressOptimal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The game's entries given at run time: the same phrases through tables
+// built when the dictionary is made, and matched at token boundaries.
+const zumbrel::PhraseDictionary& GivenDictionary() {
+    static const zumbrel::PhraseDictionary given{
+        std::vector<zumbrel::PhraseEntry>(zumbrel::PhraseDictionary::Game().Entries().begin(),
+                                          zumbrel::PhraseDictionary::Game().Entries().end())};
+    return given;
+}
+
+std::string CompressGiven(std::string_view text) {
+    return zumbrel::Compress(text, GivenDictionary());
+}
+std::string CompressOptimalGiven(std::string_view text) {
+    return zumbrel::CompressOptimal(text, GivenDictionary());
+}
+
+double gGivenSeconds = 0;
+double gOptimalGivenSeconds = 0;
+
+void BM_CompressGivenDictionary(benchmark::State& state) {
+    Measure<CompressGiven>(state, gGivenSeconds);
+}
+BENCHMARK(BM_CompressGivenDictionary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CompressOptimalGivenDictionary(benchmark::State& state) {
+    Measure<CompressOptimalGiven>(state, gOptimalGivenSeconds);
+}
+BENCHMARK(BM_CompressOptimalGivenDictionary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_CompressReference(benchmark::State& state) {
     Measure<zumbrel::CompressReference>(state, gReferenceSeconds);
 }
@@ -187,6 +218,11 @@ int main(int argc, char** argv) {
                     megabytes / gOptimalSeconds, gCompressSeconds / gOptimalSeconds);
         std::printf("Game bytes: %zu in table order, %zu fewest (%.3f x)\n", table, fewest,
                     static_cast<double>(fewest) / static_cast<double>(table));
+    }
+    if (gGivenSeconds > 0 && gOptimalGivenSeconds > 0) {
+        std::printf("The game's entries given at run time: %.1f MB/s in table order, %.1f MB/s "
+                    "fewest bytes\n",
+                    megabytes / gGivenSeconds, megabytes / gOptimalGivenSeconds);
     }
     ReportPeakMemory();
     return 0;

@@ -549,7 +549,8 @@ std::string Compress(std::string_view text) {
 }
 
 std::string Compress(std::string_view text, const PhraseDictionary& dictionary) {
-    const std::vector<std::uint8_t> interiors = GroupInteriors(text);
+    thread_local std::vector<std::uint8_t> interiors;
+    MarkGroupInteriors(text, interiors);
     return CompressWith(dictionary.Compiled().engine, text, detail::kDefaultChunk,
                         interiors.data());
 }

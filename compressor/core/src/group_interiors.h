@@ -14,9 +14,10 @@
 namespace zumbrel {
 
 // One flag per byte of the text: 1 for every byte of a bracketed group but
-// its closing "]".
-inline std::vector<std::uint8_t> GroupInteriors(std::string_view text) {
-    std::vector<std::uint8_t> inside(text.size(), 0);
+// its closing "]". Written into `inside`, whose memory is used again: on
+// this machine fresh memory costs more than the work done on it.
+inline void MarkGroupInteriors(std::string_view text, std::vector<std::uint8_t>& inside) {
+    inside.assign(text.size(), 0);
     for (std::size_t at = text.find('['); at != std::string_view::npos;
          at = text.find('[', at + 1)) {
         if (const std::size_t length = BracketedGroupAt(text.substr(at))) {
@@ -25,7 +26,6 @@ inline std::vector<std::uint8_t> GroupInteriors(std::string_view text) {
             at += length - 1;
         }
     }
-    return inside;
 }
 
 } // namespace zumbrel

@@ -57,8 +57,11 @@ std::array<LaneBounds, kLanes> CutLanes(const unsigned char* bytes, std::size_t 
 template <typename Recorder>
 void ScanLanes(const std::uint16_t* next, const std::uint8_t* byteClass, const unsigned char* bytes,
                const std::array<LaneBounds, kLanes>& lanes, std::array<Recorder, kLanes>& recorders,
-               const typename Recorder::Shared& shared) {
+               const typename Recorder::Shared& given) {
     using automaton::kClassBits;
+    // A copy of its own, which the recorders' writes cannot be taken to
+    // change.
+    const typename Recorder::Shared shared = given;
     std::size_t together = lanes[0].end - lanes[0].begin;
     for (const LaneBounds& lane : lanes) {
         together = std::min(together, lane.end - lane.begin);

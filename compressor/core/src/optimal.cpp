@@ -123,8 +123,11 @@ struct TokenCosts {
     std::vector<std::uint8_t> literal;
 };
 
-TokenCosts CostsOf(std::string_view text) {
-    TokenCosts costs{GroupInteriors(text), std::vector<std::uint8_t>(text.size())};
+// Kept per thread: its memory is used again by the next call.
+const TokenCosts& CostsOf(std::string_view text) {
+    thread_local TokenCosts costs;
+    MarkGroupInteriors(text, costs.interiors);
+    costs.literal.resize(text.size());
     for (std::size_t p = 0; p < text.size(); ++p) {
         const auto byte = static_cast<unsigned char>(text[p]);
         costs.literal[p] = byte == '\r' || byte == '\n' || (byte >= 0x80 && byte < 0xC0) ? 0 : 1;
@@ -341,7 +344,7 @@ std::string CompressOptimal(std::string_view text) {
 
 std::string CompressOptimal(std::string_view text, const PhraseDictionary& dictionary) {
     const PathAutomaton& ac = dictionary.Compiled().path;
-    const TokenCosts costs = CostsOf(text);
+    const TokenCosts& costs = CostsOf(text);
     // A block ends behind a byte that occurs in no phrase and lies in no
     // bracketed group but as its "]".
     return Blocks(ac, text, &costs, [&](std::size_t end) {
