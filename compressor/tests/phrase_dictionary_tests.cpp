@@ -82,6 +82,12 @@ TEST(PhraseDictionary, FindsEntriesByCode) {
     EXPECT_EQ(dictionary.Find(0x1501), nullptr);
     EXPECT_EQ(dictionary.Find(0x1800), nullptr);
     EXPECT_EQ(PhraseDictionary::Game().Entries().size(), zumbrel::kDictionarySize);
+
+    const PhraseDictionary empty({});
+    const std::string text = " in the [15 01]\n";
+    EXPECT_EQ(Compress(text, empty), text);
+    EXPECT_EQ(CompressOptimal(text, empty), text);
+    EXPECT_EQ(Expand(text, empty), text);
     EXPECT_EQ(PhraseDictionary::Game().Find(0x1501)->phrase, " in the ");
 }
 

@@ -235,6 +235,8 @@ AutomatonTables BuildEngineTables(std::span<const DictionaryEntry> entries) {
         }
         t.codeByMark[mark - kMarkBase] = t.code8[e];
     }
+    // The emitting reads a code for every span, kept or not.
+    t.codeByMark.resize(std::max<std::size_t>(t.codeByMark.size(), 1));
     t.shadowed = Shadowed(entries);
 
     // Only the phrases that can match; a scan record holds a state in

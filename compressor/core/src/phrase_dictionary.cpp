@@ -143,11 +143,11 @@ PhraseDictionary::PhraseDictionary(std::vector<PhraseEntry> entries) {
     }
 }
 
-PhraseDictionary::PhraseDictionary(GameTag)
-    : compiled_(std::make_shared<const detail::CompiledDictionary>(GameEntries(), true)) {}
+PhraseDictionary::PhraseDictionary(GameTag, std::vector<PhraseEntry> entries)
+    : compiled_(std::make_shared<const detail::CompiledDictionary>(std::move(entries), true)) {}
 
 const PhraseDictionary& PhraseDictionary::Game() {
-    static const PhraseDictionary game{GameTag{}};
+    static const PhraseDictionary game{GameTag{}, GameEntries()};
     return game;
 }
 

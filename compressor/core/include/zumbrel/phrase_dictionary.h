@@ -63,8 +63,9 @@ public:
     const detail::CompiledDictionary& Compiled() const { return *compiled_; }
 
 private:
+    // Two arguments, so that PhraseDictionary({}) is an empty dictionary.
     struct GameTag {};
-    explicit PhraseDictionary(GameTag);
+    PhraseDictionary(GameTag, std::vector<PhraseEntry> entries);
 
     std::shared_ptr<const detail::CompiledDictionary> compiled_;
 };
