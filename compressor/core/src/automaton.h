@@ -16,10 +16,13 @@
 //           break byte: the halves of CompressInTwoTo(), the two halves of a
 //           block whose shortest paths are found side by side
 //   window  what the table-order engine decides at once: the bytes whose
-//           result it writes and the look-ahead behind them
+//           result it keeps and the look-ahead behind them
+//   chunk   the most bytes a window keeps where no break is near
 //   block   what the fewest-bytes search works through at once
 //   lane    one of the four parts of a window or block that are scanned side
 //           by side (lane_scan.h)
+//   run     the dialogue of a CCScript string between two codes, which is
+//           compressed on its own (ccscript.cpp)
 //   group   a bracketed group of hexadecimal pairs typed in the text, "[1C 02]"
 //   break   a byte that occurs in no phrase: no occurrence reaches across it
 

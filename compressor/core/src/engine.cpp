@@ -89,7 +89,7 @@ std::size_t MarkAt(const std::uint8_t* at) {
     return (static_cast<std::size_t>(at[1]) | static_cast<std::size_t>(at[2]) << 8) - kMarkBase;
 }
 
-// Turns the records of a scan of the stretch that starts at `begin` into
+// Turns the records of a scan of the lane that starts at `begin` into
 // occurrences, each packed as (start << kEntryBits) | entry. Returns their
 // number.
 std::size_t Occurrences(const Automaton& ac, std::span<const std::uint32_t> hits, std::size_t begin,
