@@ -48,6 +48,9 @@ TEST(PhraseDictionary, RefusesWhatCannotBeUsedAndNamesTheEntry) {
         {{{0x1501, "a]bc"}}, "a \"]\" outside a bracketed group"},
         {{{0x1501, "a[15 01]"}}, "holds the control code byte 15"},
         {{{0x1501, "[91 1C]"}}, "holds the control code byte 1C"},
+        {{{0x1501, "ab/c"}}, "entry 1: the phrase \"ab/c\" holds a character that is no text"},
+        {{{0x1501, "ab{c}"}}, "holds a character that is no text"},
+        {{{0x1501, "ab\nc"}}, "holds a character that is no text"},
     };
     for (const Case& c : cases) {
         try {
@@ -67,12 +70,19 @@ TEST(PhraseDictionary, RefusesWhatCannotBeUsedAndNamesTheEntry) {
     // More distinct bytes than the automaton has classes for.
     std::vector<PhraseEntry> wide;
     for (unsigned byte = 0x21; byte < 0x7F; ++byte) {
-        if (byte != '[' && byte != ']') {
+        if (std::string_view("[]{}/|\"\\").find(static_cast<char>(byte)) ==
+            std::string_view::npos) {
             wide.push_back({static_cast<std::uint16_t>(0x1500 + byte),
                             std::string(3, static_cast<char>(byte))});
         }
     }
-    EXPECT_THROW(PhraseDictionary{wide}, DictionaryError);
+    try {
+        PhraseDictionary dictionary(wide);
+        ADD_FAILURE() << "accepted more distinct bytes than there are classes";
+    } catch (const DictionaryError& error) {
+        EXPECT_NE(std::string(error.what()).find("too many distinct characters"), std::string::npos)
+            << error.what();
+    }
 }
 
 TEST(PhraseDictionary, FindsEntriesByCode) {

@@ -28,6 +28,13 @@ void CheckPhrase(std::size_t entry, std::string_view phrase) {
                               std::to_string(PhraseDictionary::kMaxPhraseLength));
     }
     for (std::size_t at = 0; at < phrase.size(); ++at) {
+        // Characters that a CCScript string gives a meaning of their own
+        // (an expression, a pause, its end, an escape) and control bytes.
+        if (std::string_view("{}/|\"\\").find(phrase[at]) != std::string_view::npos ||
+            static_cast<unsigned char>(phrase[at]) < 0x20) {
+            throw DictionaryError(Where(entry) + "the phrase \"" + std::string(phrase) +
+                                  "\" holds a character that is no text in a CCScript string");
+        }
         if (phrase[at] == ']') {
             throw DictionaryError(Where(entry) + "the phrase \"" + std::string(phrase) +
                                   "\" has a \"]\" outside a bracketed group");

@@ -47,8 +47,10 @@ public:
     // [17 FF] and is used once; each phrase is kMinPhraseLength to
     // kMaxPhraseLength bytes of CCScript spelling, made of whole tokens
     // (every "[" opens a group of hexadecimal pairs that it closes, no "]"
-    // stands alone), and a group in it holds only printable bytes (20 and
-    // up), never a control code. Throws DictionaryError otherwise, or when
+    // stands alone), a group in it holds only printable bytes (20 and up),
+    // never a control code, and it holds no control byte and none of the
+    // characters a CCScript string gives a meaning of their own: { } / | "
+    // and the backslash. Throws DictionaryError otherwise, or when
     // the phrases together need more room than the automata have.
     explicit PhraseDictionary(std::vector<PhraseEntry> entries);
 
