@@ -66,23 +66,6 @@ TEST(PhraseDictionary, RefusesWhatCannotBeUsedAndNamesTheEntry) {
         tooMany.push_back({static_cast<std::uint16_t>(code), "abc"});
     }
     EXPECT_THROW(PhraseDictionary{tooMany}, DictionaryError);
-
-    // More distinct bytes than the automaton has classes for.
-    std::vector<PhraseEntry> wide;
-    for (unsigned byte = 0x21; byte < 0x7F; ++byte) {
-        if (std::string_view("[]{}/|\"\\").find(static_cast<char>(byte)) ==
-            std::string_view::npos) {
-            wide.push_back({static_cast<std::uint16_t>(0x1500 + byte),
-                            std::string(3, static_cast<char>(byte))});
-        }
-    }
-    try {
-        PhraseDictionary dictionary(wide);
-        ADD_FAILURE() << "accepted more distinct bytes than there are classes";
-    } catch (const DictionaryError& error) {
-        EXPECT_NE(std::string(error.what()).find("too many distinct characters"), std::string::npos)
-            << error.what();
-    }
 }
 
 TEST(PhraseDictionary, FindsEntriesByCode) {
@@ -234,6 +217,24 @@ TEST(PhraseDictionary, LongTextsAndTheGamesDictionary) {
     const std::string text = TextOfTokens(rng, 60000);
     EXPECT_EQ(Compress(text, dictionary), zumbrel::CompressReference(text, dictionary));
     EXPECT_EQ(GameByteCount(CompressOptimal(text, dictionary)), ExhaustiveCost(text, dictionary));
+
+    // More distinct bytes than the narrow rows of the game's tables hold.
+    std::vector<PhraseEntry> wide;
+    std::string wideText;
+    for (unsigned byte = 0x21; byte < 0x7F; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (std::string_view("[]{}/|\"\\").find(c) == std::string_view::npos) {
+            wide.push_back({static_cast<std::uint16_t>(0x1500 + byte), {c, c, c}});
+            wideText += std::string(byte % 5, c) + "[41 42] ";
+        }
+    }
+    const PhraseDictionary wideDictionary(wide);
+    EXPECT_EQ(Compress(wideText, wideDictionary),
+              zumbrel::CompressReference(wideText, wideDictionary));
+    EXPECT_EQ(GameByteCount(CompressOptimal(wideText, wideDictionary)),
+              ExhaustiveCost(wideText, wideDictionary));
+    EXPECT_EQ(Expand(CompressOptimal(wideText, wideDictionary), wideDictionary), wideText);
+    EXPECT_NE(Compress(wideText, wideDictionary), wideText);
 
     const PhraseDictionary& game = PhraseDictionary::Game();
     for (int round = 0; round < 40; ++round) {

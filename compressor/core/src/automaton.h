@@ -38,8 +38,11 @@ namespace zumbrel {
 
 namespace automaton {
 
+// A transition table's row holds 1 << kClassBits classes, enough for the
+// game's dictionary; one given at run time with more distinct bytes has rows
+// of 1 << kWideClassBits.
 constexpr unsigned kClassBits = 6;
-constexpr unsigned kClassCount = 1u << kClassBits;
+constexpr unsigned kWideClassBits = 8;
 constexpr unsigned kEntryBits = 10;
 constexpr std::uint32_t kEntryMask = (1u << kEntryBits) - 1;
 // Each phrase is at least this long, so that an accepted span has room for
@@ -75,8 +78,9 @@ struct Automaton {
     // A byte that occurs in no phrase: no occurrence reaches across it.
     bool IsBreak(unsigned char byte) const { return byteClass[byte] == 0; }
     bool IsBreak(char byte) const { return IsBreak(static_cast<unsigned char>(byte)); }
-    // Transition table indexed by (state << kClassBits) | class.
+    // Transition table indexed by (state << classBits) | class.
     std::span<const std::uint16_t> next;
+    unsigned classBits;
     // Per state, the phrases that end there: outCount[s] of them, each as
     // outValue[s * kOutSlots + k] = entry - (length << kEntryBits), so that
     // ((i + 1) << kEntryBits) + value packs (start, entry) of an occurrence
@@ -118,6 +122,7 @@ struct PathAutomaton {
     bool IsBreak(unsigned char byte) const { return byteClass[byte] == 0; }
     bool IsBreak(char byte) const { return IsBreak(static_cast<unsigned char>(byte)); }
     std::span<const std::uint16_t> next;
+    unsigned classBits;
     // The phrases that end at a state, longest first, as (entry << 8 |
     // length): the first kPathSlots in records[s * kPathRecord ...] (an
     // unused slot has length 0); records[s * kPathRecord + kPathSlots] is

@@ -17,6 +17,7 @@ namespace {
 // The automaton before its outputs are laid out for one of the compressors.
 struct PhraseAutomaton {
     std::array<std::uint8_t, 256> byteClass{};
+    unsigned classBits = kClassBits;
     std::vector<std::uint16_t> next;
     // Per state, the entries whose phrases end there, longest first.
     std::vector<std::vector<std::uint16_t>> ends;
@@ -46,22 +47,19 @@ std::vector<std::uint8_t> Lengths(std::span<const DictionaryEntry> entries) {
 }
 
 // 1. Byte classes: each byte that occurs in a phrase gets its own, in the
-// order of first occurrence; every other byte is class 0.
-std::array<std::uint8_t, 256> ByteClasses(std::span<const DictionaryEntry> entries) {
-    std::array<std::uint8_t, 256> byteClass{};
+// order of first occurrence; every other byte is class 0. Rows of the
+// transition table are as narrow as the classes allow.
+void ByteClasses(std::span<const DictionaryEntry> entries, PhraseAutomaton& a) {
     unsigned classes = 1;
     for (const DictionaryEntry& entry : entries) {
         for (const char c : entry.phrase) {
-            auto& cls = byteClass[static_cast<unsigned char>(c)];
+            auto& cls = a.byteClass[static_cast<unsigned char>(c)];
             if (cls == 0) {
-                if (classes == kClassCount) {
-                    throw std::logic_error("too many distinct characters in the dictionary");
-                }
                 cls = static_cast<std::uint8_t>(classes++);
             }
         }
     }
-    return byteClass;
+    a.classBits = classes <= 1u << kClassBits ? kClassBits : kWideClassBits;
 }
 
 // 2. The trie of the held phrases, built straight into the transition
@@ -90,7 +88,7 @@ void BuildTrie(std::span<const DictionaryEntry> entries, std::span<const std::ui
     if (states > mostStates) {
         throw std::logic_error("automaton too large");
     }
-    a.next.assign(states << kClassBits, 0);
+    a.next.assign(states << a.classBits, 0);
     a.ends.assign(states, {});
     std::uint16_t used = 1;
     for (std::size_t e = 0; e < entries.size(); ++e) {
@@ -100,7 +98,7 @@ void BuildTrie(std::span<const DictionaryEntry> entries, std::span<const std::ui
         std::uint32_t state = 0;
         for (const char c : entries[e].phrase) {
             std::uint16_t& edge =
-                a.next[(state << kClassBits) | a.byteClass[static_cast<unsigned char>(c)]];
+                a.next[(state << a.classBits) | a.byteClass[static_cast<unsigned char>(c)]];
             if (edge == 0) {
                 edge = used++;
             }
@@ -123,10 +121,10 @@ void LinkFailures(PhraseAutomaton& a) {
     order.reserve(states);
     for (std::size_t k = 0; k < order.size(); ++k) {
         const std::uint32_t s = order[k];
-        for (unsigned cls = 1; cls < kClassCount; ++cls) {
-            std::uint16_t& edge = a.next[(s << kClassBits) | cls];
+        for (unsigned cls = 1; cls < 1u << a.classBits; ++cls) {
+            std::uint16_t& edge = a.next[(s << a.classBits) | cls];
             const std::uint16_t fallback =
-                s == 0 ? 0 : a.next[(static_cast<std::uint32_t>(fail[s]) << kClassBits) | cls];
+                s == 0 ? 0 : a.next[(static_cast<std::uint32_t>(fail[s]) << a.classBits) | cls];
             if (edge == 0) {
                 edge = fallback;
                 continue;
@@ -162,13 +160,14 @@ void PutOutputStatesLast(PhraseAutomaton& a) {
         target = renamed[target];
     }
     std::vector<bool> moved(states, false);
-    std::array<std::uint16_t, kClassCount> carried{};
-    const auto row = [&](std::size_t state) { return a.next.begin() + (state << kClassBits); };
+    const std::size_t width = std::size_t{1} << a.classBits;
+    std::vector<std::uint16_t> carried(width);
+    const auto row = [&](std::size_t state) { return a.next.begin() + (state << a.classBits); };
     for (std::size_t start = 0; start < states; ++start) {
         if (moved[start]) {
             continue;
         }
-        std::copy_n(row(start), kClassCount, carried.begin());
+        std::copy_n(row(start), width, carried.begin());
         for (std::size_t to = renamed[start];; to = renamed[to]) {
             std::swap_ranges(carried.begin(), carried.end(), row(to));
             moved[to] = true;
@@ -188,7 +187,7 @@ void PutOutputStatesLast(PhraseAutomaton& a) {
 PhraseAutomaton BuildAutomaton(std::span<const DictionaryEntry> entries,
                                std::span<const std::uint8_t> held, std::size_t mostStates) {
     PhraseAutomaton a;
-    a.byteClass = ByteClasses(entries);
+    ByteClasses(entries, a);
     BuildTrie(entries, held, mostStates, a);
     LinkFailures(a);
     PutOutputStatesLast(a);
@@ -247,6 +246,7 @@ AutomatonTables BuildEngineTables(std::span<const DictionaryEntry> entries) {
     }
     PhraseAutomaton a = BuildAutomaton(entries, held, kStateMask + 1);
     t.byteClass = a.byteClass;
+    t.classBits = a.classBits;
     t.next = std::move(a.next);
     t.firstOutputState = a.firstOutputState;
     const std::size_t states = a.ends.size();
@@ -280,6 +280,7 @@ PathTables BuildPathTables(std::span<const DictionaryEntry> entries) {
     const std::vector<std::uint8_t> held(count, 1);
     PhraseAutomaton a = BuildAutomaton(entries, held, 0xFFFF);
     t.byteClass = a.byteClass;
+    t.classBits = a.classBits;
     t.next = std::move(a.next);
     const std::size_t states = a.ends.size();
     const auto packed = [&](std::size_t entry, std::size_t length) {
@@ -302,13 +303,13 @@ PathTables BuildPathTables(std::span<const DictionaryEntry> entries) {
 }
 
 Automaton ViewOf(const AutomatonTables& t) {
-    return {t.byteClass,        t.next,     t.outCount, t.outValue,
-            t.firstOutputState, t.length,   t.shadowed, t.maskLow,
-            t.maskHigh,         t.maskLead, t.code8,    t.codeByMark};
+    return {t.byteClass,        t.next,   t.classBits, t.outCount, t.outValue,
+            t.firstOutputState, t.length, t.shadowed,  t.maskLow,  t.maskHigh,
+            t.maskLead,         t.code8,  t.codeByMark};
 }
 
 PathAutomaton ViewOf(const PathTables& t) {
-    return {t.byteClass, t.next, t.records, t.extra, t.length, t.spareAndCode};
+    return {t.byteClass, t.next, t.classBits, t.records, t.extra, t.length, t.spareAndCode};
 }
 
 } // namespace zumbrel

@@ -19,6 +19,7 @@ namespace zumbrel {
 struct AutomatonTables {
     std::array<std::uint8_t, 256> byteClass{};
     std::vector<std::uint16_t> next;
+    unsigned classBits = automaton::kClassBits;
     std::vector<std::uint8_t> outCount;
     std::vector<std::int32_t> outValue;
     std::uint32_t firstOutputState = 0;
@@ -35,6 +36,7 @@ struct AutomatonTables {
 struct PathTables {
     std::array<std::uint8_t, 256> byteClass{};
     std::vector<std::uint16_t> next;
+    unsigned classBits = automaton::kClassBits;
     std::vector<std::uint32_t> records;
     std::vector<std::uint32_t> extra;
     std::vector<std::uint8_t> length;

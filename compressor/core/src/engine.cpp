@@ -273,8 +273,14 @@ void Workspace::Scan(const Automaton& ac, const unsigned char* bytes, std::size_
         recorders[l] = {hits};
         hits += bounds[l].end - bounds[l].begin + 1;
     }
-    ScanLanes(ac.next.data(), ac.byteClass.data(), bytes, bounds, recorders,
-              HitRecorder::Shared{ac.firstOutputState});
+    const HitRecorder::Shared shared{ac.firstOutputState};
+    if (ac.classBits == kClassBits) {
+        ScanLanes<kClassBits>(ac.next.data(), ac.byteClass.data(), bytes, bounds, recorders,
+                              shared);
+    } else {
+        ScanLanes<kWideClassBits>(ac.next.data(), ac.byteClass.data(), bytes, bounds, recorders,
+                                  shared);
+    }
     for (std::size_t l = 0; l < kLanes; ++l) {
         lanes[l].found = static_cast<std::size_t>(recorders[l].out - lanes[l].hits);
     }

@@ -49,16 +49,16 @@ std::array<LaneBounds, kLanes> CutLanes(const unsigned char* bytes, std::size_t 
     return lanes;
 }
 
-// Walks the automaton over every lane, the lanes interleaved byte by byte
+// Walks the automaton, whose rows hold 1 << kRowBits classes, over every
+// lane, the lanes interleaved byte by byte
 // for as long as all of them last, then the rest of each on its own. After
 // each byte, recorders[l].Record(state, i, shared) is told the state and the
 // byte's position in its lane; `shared` holds what all recorders read. The recorders are copied
 // into locals for the walk (so that what they hold stays in registers) and back afterwards.
-template <typename Recorder>
+template <unsigned kRowBits, typename Recorder>
 void ScanLanes(const std::uint16_t* next, const std::uint8_t* byteClass, const unsigned char* bytes,
                const std::array<LaneBounds, kLanes>& lanes, std::array<Recorder, kLanes>& recorders,
                const typename Recorder::Shared& given) {
-    using automaton::kClassBits;
     // A copy of its own, which the recorders' writes cannot be taken to
     // change.
     const typename Recorder::Shared shared = given;
@@ -80,13 +80,13 @@ void ScanLanes(const std::uint16_t* next, const std::uint8_t* byteClass, const u
     std::uint32_t s2 = 0;
     std::uint32_t s3 = 0;
     for (std::uint32_t i = 0; i < together; ++i) {
-        s0 = next[(s0 << kClassBits) | byteClass[in0[i]]];
+        s0 = next[(s0 << kRowBits) | byteClass[in0[i]]];
         r0.Record(s0, i, shared);
-        s1 = next[(s1 << kClassBits) | byteClass[in1[i]]];
+        s1 = next[(s1 << kRowBits) | byteClass[in1[i]]];
         r1.Record(s1, i, shared);
-        s2 = next[(s2 << kClassBits) | byteClass[in2[i]]];
+        s2 = next[(s2 << kRowBits) | byteClass[in2[i]]];
         r2.Record(s2, i, shared);
-        s3 = next[(s3 << kClassBits) | byteClass[in3[i]]];
+        s3 = next[(s3 << kRowBits) | byteClass[in3[i]]];
         r3.Record(s3, i, shared);
     }
     recorders = {r0, r1, r2, r3};
@@ -97,7 +97,7 @@ void ScanLanes(const std::uint16_t* next, const std::uint8_t* byteClass, const u
         const unsigned char* in = bytes + lanes[l].begin;
         const auto length = static_cast<std::uint32_t>(lanes[l].end - lanes[l].begin);
         for (auto i = static_cast<std::uint32_t>(together); i < length; ++i) {
-            state = next[(state << kClassBits) | byteClass[in[i]]];
+            state = next[(state << kRowBits) | byteClass[in[i]]];
             recorder.Record(state, i, shared);
         }
         recorders[l] = recorder;

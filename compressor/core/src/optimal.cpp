@@ -58,8 +58,13 @@ void States(const PathAutomaton& ac, std::string_view block, std::uint16_t* stat
     for (std::size_t l = 0; l < kLanes; ++l) {
         recorders[l] = {states + lanes[l].begin};
     }
-    ScanLanes(ac.next.data(), ac.byteClass.data(), bytes, lanes, recorders,
-              StateRecorder::Shared{});
+    if (ac.classBits == kClassBits) {
+        ScanLanes<kClassBits>(ac.next.data(), ac.byteClass.data(), bytes, lanes, recorders,
+                              StateRecorder::Shared{});
+    } else {
+        ScanLanes<kWideClassBits>(ac.next.data(), ac.byteClass.data(), bytes, lanes, recorders,
+                                  StateRecorder::Shared{});
+    }
 }
 
 // The best costs and choices of one half of a block that starts behind a

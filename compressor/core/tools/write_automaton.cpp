@@ -55,8 +55,10 @@ void Write(std::ofstream& out, const zumbrel::AutomatonTables& t, const zumbrel:
     WriteArray<std::uint64_t>(out, "std::uint64_t", "kMaskLead", t.maskLead);
     WriteArray<std::uint64_t>(out, "std::uint64_t", "kCode8", t.code8);
     WriteArray<std::uint64_t>(out, "std::uint64_t", "kCodeByMark", t.codeByMark);
-    // Both automata see the same bytes, so they share the byte classes.
-    if (p.byteClass != t.byteClass) {
+    // Both automata see the same bytes, so they share the byte classes; the
+    // game's fit the narrow rows that the programs are made for.
+    if (p.byteClass != t.byteClass || t.classBits != zumbrel::automaton::kClassBits ||
+        p.classBits != zumbrel::automaton::kClassBits) {
         throw std::logic_error("the automata disagree on the byte classes");
     }
     WriteArray<std::uint16_t>(out, "std::uint16_t", "kPathNext", p.next);
@@ -67,13 +69,13 @@ void Write(std::ofstream& out, const zumbrel::AutomatonTables& t, const zumbrel:
     WriteArray<std::uint32_t>(out, "std::uint32_t", "kPathExtra", extra);
     WriteArray<std::uint64_t>(out, "std::uint64_t", "kPathSpareAndCode", p.spareAndCode);
     out << "constexpr Automaton kAutomaton{\n"
-           "    kByteClass, kNext, kOutCount, kOutValue, "
+           "    kByteClass, kNext, automaton::kClassBits, kOutCount, kOutValue, "
         << t.firstOutputState
         << "u,\n"
            "    kLength, kShadowed, kMaskLow, kMaskHigh, kMaskLead, kCode8, kCodeByMark,\n"
            "};\n\n"
            "constexpr PathAutomaton kPathAutomaton{\n"
-           "    kByteClass, kPathNext, kPathRecords, {kPathExtra, "
+           "    kByteClass, kPathNext, automaton::kClassBits, kPathRecords, {kPathExtra, "
         << p.extra.size()
         << "u}, kLength,\n"
            "    kPathSpareAndCode,\n"
