@@ -132,6 +132,16 @@ struct HitRecorder {
     }
 };
 
+// The scan for an automaton with wide rows, kept apart so that the narrow
+// one, the game's, is laid out as if it were the only one.
+[[gnu::noinline]] void ScanWide(const Automaton& ac, const unsigned char* bytes,
+                                const std::array<LaneBounds, kLanes>& bounds,
+                                std::array<HitRecorder, kLanes>& recorders,
+                                const HitRecorder::Shared& shared) {
+    ScanLanes<kWideClassBits>(ac.next.data(), ac.byteClass.data(), bytes, bounds, recorders,
+                              shared);
+}
+
 // One lane of a window and its records.
 struct Lane {
     LaneBounds bounds;
@@ -208,16 +218,29 @@ private:
         return (windowCapacity + kLanes + 1) * kOutSlots;
     }
 
-    // The phases of Process(), in order.
-    void Scan(const Automaton& ac, const unsigned char* bytes, std::size_t span,
-              std::array<Lane, kLanes>& lanes);
-    static void DropEndsInsideGroups(const std::uint8_t* interiors,
-                                     std::array<Lane, kLanes>& lanes);
-    std::span<const std::uint32_t> Gather(const Automaton& ac,
-                                          const std::array<Lane, kLanes>& lanes);
-    std::size_t SortByEntry(const Automaton& ac, std::span<const std::uint32_t> occurrences);
-    void Accept(const Automaton& ac, std::size_t span);
-    std::size_t Emit(const Automaton& ac, const Window& window, char*& dest) const;
+    // Per entry, how many occurrences a window holds; the entries present,
+    // in order. Kept in Process()'s frame, where the compiler can tell that
+    // nothing else writes them.
+    using Counts = std::array<std::uint32_t, detail::kMaxEntries>;
+    struct Present {
+        std::array<std::uint16_t, detail::kMaxEntries> entries;
+        std::size_t count = 0;
+    };
+
+    // The phases of Process(), in order, laid out inside it.
+    [[gnu::always_inline]] void Scan(const Automaton& ac, const unsigned char* bytes,
+                                     std::size_t span, std::array<Lane, kLanes>& lanes);
+    [[gnu::always_inline]] static void DropEndsInsideGroups(const std::uint8_t* interiors,
+                                                            std::array<Lane, kLanes>& lanes);
+    [[gnu::always_inline]] std::span<const std::uint32_t>
+    Gather(const Automaton& ac, const std::array<Lane, kLanes>& lanes);
+    [[gnu::always_inline]] void SortByEntry(const Automaton& ac,
+                                            std::span<const std::uint32_t> occurrences,
+                                            Counts& count, Present& present);
+    [[gnu::always_inline]] void Accept(const Automaton& ac, std::size_t span, const Counts& count,
+                                       const Present& present);
+    [[gnu::always_inline]] std::size_t Emit(const Automaton& ac, const Window& window,
+                                            char*& dest) const;
 
     // Records of the scan, occurrences, their sorted starts and the
     // coverage map.
@@ -225,12 +248,8 @@ private:
     Scratch<std::uint32_t> occurrences_;
     Scratch<std::uint32_t> starts_;
     Scratch<std::uint8_t> covered_;
-    // Per entry: how many occurrences the window holds, and where its
-    // sorted starts end. The entries present, in order.
-    std::array<std::uint32_t, detail::kMaxEntries> count_{};
+    // Per entry: where its sorted starts end.
     std::array<std::uint32_t, detail::kMaxEntries> bucketEnd_{};
-    std::array<std::uint16_t, detail::kMaxEntries> present_{};
-    std::size_t presentCount_ = 0;
     std::size_t capacity_;
 };
 
@@ -256,14 +275,16 @@ std::size_t Workspace::Process(const Automaton& ac, const Window& window,
     if (interiors != nullptr) {
         DropEndsInsideGroups(interiors + window.a, lanes);
     }
-    SortByEntry(ac, Gather(ac, lanes));
-    Accept(ac, span);
+    Counts count;
+    Present present;
+    SortByEntry(ac, Gather(ac, lanes), count, present);
+    Accept(ac, span, count, present);
     return Emit(ac, window, dest);
 }
 
 // 1. Where phrases end, in four lanes side by side.
-void Workspace::Scan(const Automaton& ac, const unsigned char* bytes, std::size_t span,
-                     std::array<Lane, kLanes>& lanes) {
+inline void Workspace::Scan(const Automaton& ac, const unsigned char* bytes, std::size_t span,
+                            std::array<Lane, kLanes>& lanes) {
     const std::array<LaneBounds, kLanes> bounds =
         CutLanes(bytes, span, [&](unsigned char byte) { return ac.IsBreak(byte); });
     std::array<HitRecorder, kLanes> recorders;
@@ -274,12 +295,11 @@ void Workspace::Scan(const Automaton& ac, const unsigned char* bytes, std::size_
         hits += bounds[l].end - bounds[l].begin + 1;
     }
     const HitRecorder::Shared shared{ac.firstOutputState};
-    if (ac.classBits == kClassBits) {
+    if (ac.classBits == kClassBits) [[likely]] {
         ScanLanes<kClassBits>(ac.next.data(), ac.byteClass.data(), bytes, bounds, recorders,
                               shared);
     } else {
-        ScanLanes<kWideClassBits>(ac.next.data(), ac.byteClass.data(), bytes, bounds, recorders,
-                                  shared);
+        ScanWide(ac, bytes, bounds, recorders, shared);
     }
     for (std::size_t l = 0; l < kLanes; ++l) {
         lanes[l].found = static_cast<std::size_t>(recorders[l].out - lanes[l].hits);
@@ -288,8 +308,8 @@ void Workspace::Scan(const Automaton& ac, const unsigned char* bytes, std::size_
 
 // 1a. Only for a dictionary given at run time: the records of bytes inside
 // a bracketed group go, since no phrase may end there.
-void Workspace::DropEndsInsideGroups(const std::uint8_t* interiors,
-                                     std::array<Lane, kLanes>& lanes) {
+inline void Workspace::DropEndsInsideGroups(const std::uint8_t* interiors,
+                                            std::array<Lane, kLanes>& lanes) {
     for (Lane& lane : lanes) {
         std::size_t kept = 0;
         for (std::size_t k = 0; k < lane.found; ++k) {
@@ -302,8 +322,8 @@ void Workspace::DropEndsInsideGroups(const std::uint8_t* interiors,
 }
 
 // 2. All occurrences, packed as (start, entry).
-std::span<const std::uint32_t> Workspace::Gather(const Automaton& ac,
-                                                 const std::array<Lane, kLanes>& lanes) {
+inline std::span<const std::uint32_t> Workspace::Gather(const Automaton& ac,
+                                                        const std::array<Lane, kLanes>& lanes) {
     std::size_t recorded = 0;
     for (const Lane& lane : lanes) {
         recorded += lane.found;
@@ -317,42 +337,43 @@ std::span<const std::uint32_t> Workspace::Gather(const Automaton& ac,
 }
 
 // 3. Counting sort by entry; stable, so each entry's starts stay ascending.
-std::size_t Workspace::SortByEntry(const Automaton& ac,
-                                   std::span<const std::uint32_t> occurrences) {
+inline void Workspace::SortByEntry(const Automaton& ac, std::span<const std::uint32_t> occurrences,
+                                   Counts& count, Present& present) {
     const std::size_t entries = ac.EntryCount();
-    std::fill_n(count_.begin(), entries, 0);
+    std::fill_n(count.begin(), entries, 0);
     for (const std::uint32_t o : occurrences) {
-        ++count_[o & kEntryMask];
+        ++count[o & kEntryMask];
     }
     // Most windows hold a few dozen of the entries; the ones present are
     // listed so that the accepting pass visits only them.
-    presentCount_ = 0;
+    std::size_t presentCount = 0;
     std::uint32_t sum = 0;
     for (std::size_t e = 0; e < entries; ++e) {
         bucketEnd_[e] = sum;
-        sum += count_[e];
-        present_[presentCount_] = static_cast<std::uint16_t>(e);
-        presentCount_ += count_[e] != 0 ? 1 : 0;
+        sum += count[e];
+        present.entries[presentCount] = static_cast<std::uint16_t>(e);
+        presentCount += count[e] != 0 ? 1 : 0;
     }
+    present.count = presentCount;
     std::uint32_t* starts = starts_.Get(occurrences.size());
     for (const std::uint32_t o : occurrences) {
         starts[bucketEnd_[o & kEntryMask]++] = o >> kEntryBits;
     }
-    return occurrences.size();
 }
 
 // 4. Accept in (entry, start) order where the span is still free.
-void Workspace::Accept(const Automaton& ac, std::size_t span) {
+inline void Workspace::Accept(const Automaton& ac, std::size_t span, const Counts& count,
+                              const Present& present) {
     const std::uint32_t* starts = starts_.Get(0);
     std::uint8_t* covered = covered_.Get(0);
     std::memset(covered, 0, span + detail::kMaxPhraseLength);
-    for (std::size_t i = 0; i < presentCount_; ++i) {
-        const std::size_t e = present_[i];
+    for (std::size_t i = 0; i < present.count; ++i) {
+        const std::size_t e = present.entries[i];
         const std::uint32_t end = bucketEnd_[e];
         const std::uint64_t low = ac.maskLow[e];
         const std::uint64_t high = ac.maskHigh[e];
         const std::uint64_t lead = ac.maskLead[e];
-        const std::uint32_t first = end - count_[e];
+        const std::uint32_t first = end - count[e];
         // Without a branch, since whether an occurrence is accepted is hard
         // to predict: a rejected one writes the map back as it was. A phrase
         // of up to eight bytes needs only the first word.
@@ -389,7 +410,7 @@ void Workspace::Accept(const Automaton& ac, std::size_t span) {
 // is written there either way and kept only for a span (the buffer has room
 // behind its end). The tables and the write position are held in locals: a
 // write of characters could otherwise be taken to change them.
-std::size_t Workspace::Emit(const Automaton& ac, const Window& window, char*& dest) const {
+inline std::size_t Workspace::Emit(const Automaton& ac, const Window& window, char*& dest) const {
     const std::uint8_t* covered = covered_.Peek();
     const std::uint64_t* codeByMark = ac.codeByMark.data();
     const std::uint64_t* code8 = ac.code8.data();
