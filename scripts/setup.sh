@@ -42,17 +42,16 @@ if ((${#missing[@]})); then
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The three trees are the presets of CMakePresets.json: default (build/),
+# asan (build-asan/) and release (build-release/).
 jobs="$(nproc)"
-configure_and_build() { # folder, then extra cmake arguments
-    local dir="$root/$1"
-    shift
-    cmake -S "$root" -B "$dir" -G Ninja -DZK_WERROR=ON "$@"
-    cmake --build "$dir" -j "$jobs"
+configure_and_build() { # preset
+    (cd "$root" && cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs")
 }
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build default
 if ((sanitize)); then
-    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON
+    configure_and_build asan
 fi
 if ((release)); then
-    configure_and_build build-release -DCMAKE_BUILD_TYPE=Release
+    configure_and_build release
 fi

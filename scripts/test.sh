@@ -8,9 +8,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 status=0
 echo "== Tests (RelWithDebInfo)"
-ctest --test-dir "$root/build" --output-on-failure -j 2 || status=1
+(cd "$root" && ctest --preset default -j 2) || status=1
 echo "== Tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-ctest --test-dir "$root/build-asan" --output-on-failure -j 2 || status=1
+(cd "$root" && ctest --preset asan -j 2) || status=1
 echo "== Tests (Release)"
-ctest --test-dir "$root/build-release" --output-on-failure -j 2 || status=1
+(cd "$root" && ctest --preset release -j 2) || status=1
 exit "$status"

@@ -7,12 +7,14 @@
 // zumbrel_bench --write-script=FILE writes the script to FILE instead, so
 // that the whole zumbrel-cli program can be timed on it against `cat`.
 
+#include "reference.h"
 #include "test_texts.h"
 
 #include "zumbrel/ccscript.h"
 #include "zumbrel/engine.h"
 #include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
+#include "zumbrel/phrase_dictionary.h"
 #include "zumbrel/project.h"
 
 #include <benchmark/benchmark.h>
@@ -125,6 +127,35 @@ void BM_CompressOptimal(benchmark::State& state) {
     Measure<zumbrel::CompressOptimal>(state, gOptimalSeconds);
 }
 BENCHMARK(BM_CompressOptimal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The game's entries given at run time: the same phrases through tables
+// built when the dictionary is made, and matched at token boundaries.
+const zumbrel::PhraseDictionary& GivenDictionary() {
+    static const zumbrel::PhraseDictionary given{
+        std::vector<zumbrel::PhraseEntry>(zumbrel::PhraseDictionary::Game().Entries().begin(),
+                                          zumbrel::PhraseDictionary::Game().Entries().end())};
+    return given;
+}
+
+std::string CompressGiven(std::string_view text) {
+    return zumbrel::Compress(text, GivenDictionary());
+}
+std::string CompressOptimalGiven(std::string_view text) {
+    return zumbrel::CompressOptimal(text, GivenDictionary());
+}
+
+double gGivenSeconds = 0;
+double gOptimalGivenSeconds = 0;
+
+void BM_CompressGivenDictionary(benchmark::State& state) {
+    Measure<CompressGiven>(state, gGivenSeconds);
+}
+BENCHMARK(BM_CompressGivenDictionary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CompressOptimalGivenDictionary(benchmark::State& state) {
+    Measure<CompressOptimalGiven>(state, gOptimalGivenSeconds);
+}
+BENCHMARK(BM_CompressOptimalGivenDictionary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_CompressReference(benchmark::State& state) {
     Measure<zumbrel::CompressReference>(state, gReferenceSeconds);
@@ -308,6 +339,11 @@ int main(int argc, char** argv) {
     if (gProjectByFileSeconds > 0 && gProjectPlainSeconds > 0) {
         std::printf("Each file by itself, every string of a label as dialogue: %.2f x\n",
                     gProjectByFileSeconds / gProjectPlainSeconds);
+    }
+    if (gGivenSeconds > 0 && gOptimalGivenSeconds > 0) {
+        std::printf("The game's entries given at run time: %.1f MB/s in table order, %.1f MB/s "
+                    "fewest bytes\n",
+                    megabytes / gGivenSeconds, megabytes / gOptimalGivenSeconds);
     }
     ReportPeakMemory();
     return 0;

@@ -265,7 +265,7 @@ private:
     // line break, and no dictionary code.
     std::string Text() {
         static const char* const barriers[] = {"[10 0F]", "[1C 02 01]",        "{name(1)}", "/",
-                                               "|",       "[1C {swap(x)} 01]", "[15 0a]",   "[17]"};
+                                               "|",       "[1C {swap(x)} 01]", "[10 0f]",   "[17]"};
         std::string text;
         const std::size_t pieces = rng_.Below(8);
         for (std::size_t k = 0; k < pieces; ++k) {

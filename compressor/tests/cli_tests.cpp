@@ -4,6 +4,7 @@
 #include "input_files.h"
 #include "quoted_name.h"
 
+#include "reference.h"
 #include "zumbrel/engine.h"
 
 #include "process_runner.h"

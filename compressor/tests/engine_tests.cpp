@@ -2,9 +2,10 @@
 
 #include "test_texts.h"
 
+#include "engine_detail.h"
+#include "reference.h"
 #include "zumbrel/dictionary.h"
 #include "zumbrel/engine.h"
-#include "zumbrel/engine_detail.h"
 
 #include <gtest/gtest.h>
 

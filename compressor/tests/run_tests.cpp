@@ -1,9 +1,10 @@
 // ReplacePhrase on text fields, and the whole run with recording fakes for
 // the progress bar and the sound player.
 
+#include "module1.h"
+#include "reference.h"
 #include "zumbrel/dictionary.h"
 #include "zumbrel/engine.h"
-#include "zumbrel/module1.h"
 #include "zumbrel/run.h"
 #include "zumbrel/text_field.h"
 

@@ -1,9 +1,13 @@
 #include "zumbrel/engine.h"
 
 #include "automaton.h"
+#include "compiled_dictionary.h"
+#include "engine_detail.h"
+#include "group_interiors.h"
+#include "lane_scan.h"
 
 #include "zumbrel/dictionary.h"
-#include "zumbrel/engine_detail.h"
+#include "zumbrel/phrase_dictionary.h"
 
 #include <algorithm>
 #include <array>
@@ -24,31 +28,6 @@
 #endif
 
 namespace zumbrel {
-
-std::string ReplaceAll(std::string_view text, std::string_view phrase, std::string_view code) {
-    std::string out;
-    if (phrase.empty()) {
-        return std::string(text);
-    }
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t hit = text.find(phrase); hit != std::string_view::npos;
-         hit = text.find(phrase, from)) {
-        out.append(text.substr(from, hit - from));
-        out.append(code);
-        from = hit + phrase.size();
-    }
-    out.append(text.substr(from));
-    return out;
-}
-
-std::string CompressReference(std::string_view text) {
-    std::string current(text);
-    for (const DictionaryEntry& entry : CompressionDictionary()) {
-        current = ReplaceAll(current, entry.phrase, entry.code);
-    }
-    return current;
-}
 
 // How the single scan gives the result of 765 replace-all passes:
 //
@@ -110,7 +89,7 @@ std::size_t MarkAt(const std::uint8_t* at) {
     return (static_cast<std::size_t>(at[1]) | static_cast<std::size_t>(at[2]) << 8) - kMarkBase;
 }
 
-// Turns the records of a scan of the stretch that starts at `begin` into
+// Turns the records of a scan of the lane that starts at `begin` into
 // occurrences, each packed as (start << kEntryBits) | entry. Returns their
 // number.
 std::size_t Occurrences(const Automaton& ac, std::span<const std::uint32_t> hits, std::size_t begin,
@@ -138,80 +117,37 @@ std::size_t Occurrences(const Automaton& ac, std::span<const std::uint32_t> hits
     return found;
 }
 
-// The number of stretches of a window that are scanned side by side, each
-// from the automaton's root: the lookup chains of the stretches are
-// independent, so the processor works on all of them at once.
-constexpr std::size_t kLanes = 4;
+// Records where phrases end, for ScanLanes(): after byte i of its lane, a
+// state where phrases end is recorded as (i << kStateBits) | state at `out`,
+// which then moves on; the record is written either way, without a branch.
+struct HitRecorder {
+    struct Shared {
+        std::uint32_t firstOutputState;
+    };
+    std::uint32_t* out;
 
-// One stretch of a window, bytes[begin, end), and where its records go.
+    [[gnu::always_inline]] void Record(std::uint32_t state, std::uint32_t i, const Shared& shared) {
+        *out = (i << kStateBits) | state;
+        out += state >= shared.firstOutputState ? 1 : 0;
+    }
+};
+
+// The scan for an automaton with wide rows, kept apart so that the narrow
+// one, the game's, is laid out as if it were the only one.
+[[gnu::noinline]] void ScanWide(const Automaton& ac, const unsigned char* bytes,
+                                const std::array<LaneBounds, kLanes>& bounds,
+                                std::array<HitRecorder, kLanes>& recorders,
+                                const HitRecorder::Shared& shared) {
+    ScanLanes<kWideClassBits>(ac.next.data(), ac.byteClass.data(), bytes, bounds, recorders,
+                              shared);
+}
+
+// One lane of a window and its records.
 struct Lane {
-    std::size_t begin = 0;
-    std::size_t end = 0;
+    LaneBounds bounds;
     std::uint32_t* hits = nullptr;
     std::size_t found = 0;
 };
-
-// The automaton's tables that a scan reads, held apart so that the records
-// it writes cannot be taken to change them.
-struct ScanTables {
-    const std::uint16_t* next;
-    const std::uint8_t* byteClass;
-    std::uint32_t firstOutputState;
-};
-
-// One step of the automaton at byte i of a stretch. Where phrases end, the
-// step is recorded as (i << kStateBits) | state at `out`, which then moves
-// on; the record is written either way, without a branch.
-[[gnu::always_inline]] inline void Step(const ScanTables& tables, std::uint32_t& state,
-                                        unsigned char byte, std::uint32_t at, std::uint32_t*& out) {
-    state = tables.next[(state << kClassBits) | tables.byteClass[byte]];
-    *out = at | state;
-    out += state >= tables.firstOutputState ? 1 : 0;
-}
-
-// Finds the occurrences of every lane, the lanes interleaved byte by byte
-// for as long as all of them last, then the rest of each on its own. A
-// record holds the position in its lane.
-void ScanLanes(const Automaton& ac, const unsigned char* bytes, std::array<Lane, kLanes>& lanes) {
-    const ScanTables tables{ac.next.data(), ac.byteClass.data(), ac.firstOutputState};
-    std::size_t together = lanes[0].end - lanes[0].begin;
-    for (const Lane& lane : lanes) {
-        together = std::min(together, lane.end - lane.begin);
-    }
-    static_assert(kLanes == 4);
-    const unsigned char* in0 = bytes + lanes[0].begin;
-    const unsigned char* in1 = bytes + lanes[1].begin;
-    const unsigned char* in2 = bytes + lanes[2].begin;
-    const unsigned char* in3 = bytes + lanes[3].begin;
-    std::uint32_t* out0 = lanes[0].hits;
-    std::uint32_t* out1 = lanes[1].hits;
-    std::uint32_t* out2 = lanes[2].hits;
-    std::uint32_t* out3 = lanes[3].hits;
-    std::uint32_t s0 = 0;
-    std::uint32_t s1 = 0;
-    std::uint32_t s2 = 0;
-    std::uint32_t s3 = 0;
-    for (std::uint32_t i = 0; i < together; ++i) {
-        const std::uint32_t at = i << kStateBits;
-        Step(tables, s0, in0[i], at, out0);
-        Step(tables, s1, in1[i], at, out1);
-        Step(tables, s2, in2[i], at, out2);
-        Step(tables, s3, in3[i], at, out3);
-    }
-    const std::array<std::uint32_t, kLanes> states{s0, s1, s2, s3};
-    const std::array<std::uint32_t*, kLanes> outs{out0, out1, out2, out3};
-    for (std::size_t l = 0; l < kLanes; ++l) {
-        Lane& lane = lanes[l];
-        std::uint32_t state = states[l];
-        std::uint32_t* out = outs[l];
-        const unsigned char* in = bytes + lane.begin;
-        const auto length = static_cast<std::uint32_t>(lane.end - lane.begin);
-        for (auto i = static_cast<std::uint32_t>(together); i < length; ++i) {
-            Step(tables, state, in[i], i << kStateBits, out);
-        }
-        lane.found = static_cast<std::size_t>(out - lane.hits);
-    }
-}
 
 // Memory for records that are made anew for each window: it is taken
 // without clearing, and growing it does not keep what it held. Memory that
@@ -226,10 +162,20 @@ public:
         }
         return data_.get();
     }
+    const T* Peek() const { return data_.get(); }
 
 private:
     std::unique_ptr<T[]> data_;
     std::size_t size_ = 0;
+};
+
+// One window: text[a, w) is decided, and the result is kept from a up to
+// the first position at or after b that no accepted span covers.
+struct Window {
+    std::string_view text;
+    std::size_t a;
+    std::size_t b;
+    std::size_t w;
 };
 
 // Buffers for windows of up to a given length.
@@ -257,12 +203,12 @@ public:
         return windowCapacity / kMinPhraseLength * kCodeLength + kMinPhraseLength + kOverwrite;
     }
 
-    // Decides every occurrence inside text[a, w) and writes the result for
-    // the text from a up to the first position at or after b that no
-    // accepted span covers to `dest`, which it advances. Returns that
-    // position.
-    std::size_t Process(const Automaton& ac, std::string_view text, std::size_t a, std::size_t b,
-                        std::size_t w, char*& dest);
+    // Decides every occurrence inside the window and writes the result that
+    // it keeps to `dest`, which it advances. Returns where the kept part
+    // ends. With `interiors` (GroupInteriors() of the whole text), no
+    // phrase may end inside a bracketed group.
+    std::size_t Process(const Automaton& ac, const Window& window, const std::uint8_t* interiors,
+                        char*& dest);
 
 private:
     // Each byte of a window ends at most one record per lane, and each
@@ -272,13 +218,38 @@ private:
         return (windowCapacity + kLanes + 1) * kOutSlots;
     }
 
+    // Per entry, how many occurrences a window holds; the entries present,
+    // in order. Kept in Process()'s frame, where the compiler can tell that
+    // nothing else writes them.
+    using Counts = std::array<std::uint32_t, detail::kMaxEntries>;
+    struct Present {
+        std::array<std::uint16_t, detail::kMaxEntries> entries;
+        std::size_t count = 0;
+    };
+
+    // The phases of Process(), in order, laid out inside it.
+    [[gnu::always_inline]] void Scan(const Automaton& ac, const unsigned char* bytes,
+                                     std::size_t span, std::array<Lane, kLanes>& lanes);
+    [[gnu::always_inline]] static void DropEndsInsideGroups(const std::uint8_t* interiors,
+                                                            std::array<Lane, kLanes>& lanes);
+    [[gnu::always_inline]] std::span<const std::uint32_t>
+    Gather(const Automaton& ac, const std::array<Lane, kLanes>& lanes);
+    [[gnu::always_inline]] void SortByEntry(const Automaton& ac,
+                                            std::span<const std::uint32_t> occurrences,
+                                            Counts& count, Present& present);
+    [[gnu::always_inline]] void Accept(const Automaton& ac, std::size_t span, const Counts& count,
+                                       const Present& present);
+    [[gnu::always_inline]] std::size_t Emit(const Automaton& ac, const Window& window,
+                                            char*& dest) const;
+
     // Records of the scan, occurrences, their sorted starts and the
     // coverage map.
     Scratch<std::uint32_t> hits_;
     Scratch<std::uint32_t> occurrences_;
     Scratch<std::uint32_t> starts_;
     Scratch<std::uint8_t> covered_;
-    std::array<std::uint32_t, kDictionarySize> bucketEnd_{};
+    // Per entry: where its sorted starts end.
+    std::array<std::uint32_t, detail::kMaxEntries> bucketEnd_{};
     std::size_t capacity_;
 };
 
@@ -295,38 +266,64 @@ Workspace& ThreadWorkspace(std::size_t windowCapacity) {
     return *kept;
 }
 
-std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::size_t a,
-                               std::size_t b, std::size_t w, char*& dest) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + a;
-    const std::size_t span = w - a;
-
-    // 1. Where phrases end. The automaton is at its root right behind a
-    // break byte, so the window is cut behind one near each quarter and the
-    // quarters are scanned side by side. Where no break is near, a lane
-    // stays empty.
+std::size_t Workspace::Process(const Automaton& ac, const Window& window,
+                               const std::uint8_t* interiors, char*& dest) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(window.text.data()) + window.a;
+    const std::size_t span = window.w - window.a;
     std::array<Lane, kLanes> lanes;
-    std::uint32_t* hits = hits_.Get(0);
-    std::size_t from = 0;
-    for (std::size_t l = 0; l < kLanes; ++l) {
-        std::size_t cut = span;
-        if (l + 1 < kLanes) {
-            const std::size_t aim = span * (l + 1) / kLanes;
-            const std::size_t lowest = std::max(from, aim - span / (2 * kLanes));
-            cut = aim;
-            while (cut > lowest && !ac.IsBreak(bytes[cut - 1])) {
-                --cut;
-            }
-            if (cut <= lowest) {
-                cut = from;
-            }
-        }
-        lanes[l] = {from, cut, hits, 0};
-        hits += cut - from + 1;
-        from = cut;
+    Scan(ac, bytes, span, lanes);
+    if (interiors != nullptr) {
+        DropEndsInsideGroups(interiors + window.a, lanes);
     }
-    ScanLanes(ac, bytes, lanes);
+    Counts count;
+    Present present;
+    SortByEntry(ac, Gather(ac, lanes), count, present);
+    Accept(ac, span, count, present);
+    return Emit(ac, window, dest);
+}
 
-    // 2. All occurrences, packed as (start, entry).
+// 1. Where phrases end, in four lanes side by side.
+inline void Workspace::Scan(const Automaton& ac, const unsigned char* bytes, std::size_t span,
+                            std::array<Lane, kLanes>& lanes) {
+    const std::array<LaneBounds, kLanes> bounds =
+        CutLanes(bytes, span, [&](unsigned char byte) { return ac.IsBreak(byte); });
+    std::array<HitRecorder, kLanes> recorders;
+    std::uint32_t* hits = hits_.Get(0);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        lanes[l] = {bounds[l], hits, 0};
+        recorders[l] = {hits};
+        hits += bounds[l].end - bounds[l].begin + 1;
+    }
+    const HitRecorder::Shared shared{ac.firstOutputState};
+    if (ac.classBits == kClassBits) [[likely]] {
+        ScanLanes<kClassBits>(ac.next.data(), ac.byteClass.data(), bytes, bounds, recorders,
+                              shared);
+    } else {
+        ScanWide(ac, bytes, bounds, recorders, shared);
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        lanes[l].found = static_cast<std::size_t>(recorders[l].out - lanes[l].hits);
+    }
+}
+
+// 1a. Only for a dictionary given at run time: the records of bytes inside
+// a bracketed group go, since no phrase may end there.
+inline void Workspace::DropEndsInsideGroups(const std::uint8_t* interiors,
+                                            std::array<Lane, kLanes>& lanes) {
+    for (Lane& lane : lanes) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < lane.found; ++k) {
+            const std::uint32_t hit = lane.hits[k];
+            lane.hits[kept] = hit;
+            kept += interiors[lane.bounds.begin + (hit >> kStateBits)] == 0 ? 1 : 0;
+        }
+        lane.found = kept;
+    }
+}
+
+// 2. All occurrences, packed as (start, entry).
+inline std::span<const std::uint32_t> Workspace::Gather(const Automaton& ac,
+                                                        const std::array<Lane, kLanes>& lanes) {
     std::size_t recorded = 0;
     for (const Lane& lane : lanes) {
         recorded += lane.found;
@@ -334,36 +331,44 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
     std::uint32_t* packed = occurrences_.Get((recorded + 1) * kOutSlots);
     std::size_t total = 0;
     for (const Lane& lane : lanes) {
-        total += Occurrences(ac, {lane.hits, lane.found}, lane.begin, packed + total);
+        total += Occurrences(ac, {lane.hits, lane.found}, lane.bounds.begin, packed + total);
     }
-    const std::span<const std::uint32_t> occurrences(packed, total);
+    return {packed, total};
+}
 
-    // 3. Counting sort by entry; stable, so each entry's starts stay ascending.
-    std::array<std::uint32_t, kDictionarySize> count{};
+// 3. Counting sort by entry; stable, so each entry's starts stay ascending.
+inline void Workspace::SortByEntry(const Automaton& ac, std::span<const std::uint32_t> occurrences,
+                                   Counts& count, Present& present) {
+    const std::size_t entries = ac.EntryCount();
+    std::fill_n(count.begin(), entries, 0);
     for (const std::uint32_t o : occurrences) {
         ++count[o & kEntryMask];
     }
     // Most windows hold a few dozen of the entries; the ones present are
     // listed so that the accepting pass visits only them.
-    std::array<std::uint16_t, kDictionarySize> present;
     std::size_t presentCount = 0;
     std::uint32_t sum = 0;
-    for (std::size_t e = 0; e < kDictionarySize; ++e) {
+    for (std::size_t e = 0; e < entries; ++e) {
         bucketEnd_[e] = sum;
         sum += count[e];
-        present[presentCount] = static_cast<std::uint16_t>(e);
+        present.entries[presentCount] = static_cast<std::uint16_t>(e);
         presentCount += count[e] != 0 ? 1 : 0;
     }
-    std::uint32_t* starts = starts_.Get(total);
+    present.count = presentCount;
+    std::uint32_t* starts = starts_.Get(occurrences.size());
     for (const std::uint32_t o : occurrences) {
         starts[bucketEnd_[o & kEntryMask]++] = o >> kEntryBits;
     }
+}
 
-    // 4. Accept in (entry, start) order where the span is still free.
+// 4. Accept in (entry, start) order where the span is still free.
+inline void Workspace::Accept(const Automaton& ac, std::size_t span, const Counts& count,
+                              const Present& present) {
+    const std::uint32_t* starts = starts_.Get(0);
     std::uint8_t* covered = covered_.Get(0);
     std::memset(covered, 0, span + detail::kMaxPhraseLength);
-    for (std::size_t i = 0; i < presentCount; ++i) {
-        const std::size_t e = present[i];
+    for (std::size_t i = 0; i < present.count; ++i) {
+        const std::size_t e = present.entries[i];
         const std::uint32_t end = bucketEnd_[e];
         const std::uint64_t low = ac.maskLow[e];
         const std::uint64_t high = ac.maskHigh[e];
@@ -396,21 +401,23 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
             std::memcpy(at + 8, &w1, 8);
         }
     }
+}
 
-    // 5. Emit: uncovered bytes as they are, each accepted span as its code.
-    // Eight bytes at a time: the coverage map says how many of them are
-    // still free before the next accepted span. The position behind the free
-    // bytes is free or starts a span; to spare a branch that is hard to
-    // predict, a code is written there either way and kept only for a span
-    // (the buffer has room behind its end).
-    // The tables and the write position are held in locals: a write of
-    // characters could otherwise be taken to change them.
+// 5. Emit: uncovered bytes as they are, each accepted span as its code.
+// Eight bytes at a time: the coverage map says how many of them are still
+// free before the next accepted span. The position behind the free bytes is
+// free or starts a span; to spare a branch that is hard to predict, a code
+// is written there either way and kept only for a span (the buffer has room
+// behind its end). The tables and the write position are held in locals: a
+// write of characters could otherwise be taken to change them.
+inline std::size_t Workspace::Emit(const Automaton& ac, const Window& window, char*& dest) const {
+    const std::uint8_t* covered = covered_.Peek();
     const std::uint64_t* codeByMark = ac.codeByMark.data();
     const std::uint64_t* code8 = ac.code8.data();
-    const char* source = text.data() + a;
+    const char* source = window.text.data() + window.a;
     char* out = dest;
     std::size_t p = 0;
-    const std::size_t commit = b - a;
+    const std::size_t commit = window.b - window.a;
     while (p + 8 <= commit) {
         std::uint64_t word;
         std::memcpy(&word, covered + p, 8);
@@ -432,7 +439,7 @@ std::size_t Workspace::Process(const Automaton& ac, std::string_view text, std::
         }
     }
     dest = out;
-    return a + p;
+    return window.a + p;
 }
 
 } // namespace
@@ -443,7 +450,7 @@ bool IsShadowed(std::size_t entry) {
     if (entry >= kDictionarySize) {
         throw std::out_of_range("no such dictionary entry");
     }
-    return Automaton::Instance().shadowed[entry];
+    return Automaton::Instance().shadowed[entry] != 0;
 }
 
 } // namespace detail
@@ -454,7 +461,7 @@ std::size_t WindowCapacity(std::size_t size, std::size_t chunk) {
     return std::min(size, chunk + detail::kLookahead);
 }
 
-// Cuts the text into windows and hands each to process(a, b, w), which
+// Cuts the text into windows and hands each to process(window), which
 // returns where the next one starts.
 template <typename Process>
 void ForEachWindow(const Automaton& ac, std::string_view text, std::size_t chunk, Process process) {
@@ -490,7 +497,7 @@ void ForEachWindow(const Automaton& ac, std::string_view text, std::size_t chunk
                 }
             }
         }
-        a = process(a, b, w);
+        a = process(Window{text, a, b, w});
     }
 }
 
@@ -498,31 +505,33 @@ std::size_t ClampChunk(std::size_t chunk) {
     return std::clamp<std::size_t>(chunk, 1, kMaxWindow - detail::kLookahead);
 }
 
-} // namespace
-
-namespace detail {
-
-std::string CompressChunked(std::string_view text, std::size_t chunk) {
-    const Automaton& ac = Automaton::Instance();
+// Compress() with any automaton, the result grown as it is made. With
+// `interiors`, phrases end only outside bracketed groups.
+std::string CompressWith(const Automaton& ac, std::string_view text, std::size_t chunk,
+                         const std::uint8_t* interiors) {
     chunk = ClampChunk(chunk);
     const std::size_t capacity = WindowCapacity(text.size(), chunk);
     Workspace workspace(capacity, false);
     std::vector<char> emitted(Workspace::OutputRoom(capacity));
     std::string out;
-    ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
+    ForEachWindow(ac, text, chunk, [&](const Window& window) {
         char* dest = emitted.data();
-        const std::size_t next = workspace.Process(ac, text, a, b, w, dest);
+        const std::size_t next = workspace.Process(ac, window, interiors, dest);
         out.append(emitted.data(), static_cast<std::size_t>(dest - emitted.data()));
-        if (a == 0 && next < text.size()) {
-            // Room for the whole result, estimated from the first window's
-            // growth, so that the result is rarely moved while it grows.
-            const double growth = static_cast<double>(out.size()) / static_cast<double>(next);
-            out.reserve(static_cast<std::size_t>(static_cast<double>(text.size()) * growth * 1.05) +
-                        64);
+        if (window.a == 0) {
+            detail::ReserveAsFirstPartGrew(out, next, text.size());
         }
         return next;
     });
     return out;
+}
+
+} // namespace
+
+namespace detail {
+
+std::string CompressChunked(std::string_view text, std::size_t chunk) {
+    return CompressWith(Automaton::Instance(), text, chunk, nullptr);
 }
 
 std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* out) {
@@ -530,8 +539,8 @@ std::size_t CompressChunkedTo(std::string_view text, std::size_t chunk, char* ou
     chunk = ClampChunk(chunk);
     Workspace& workspace = ThreadWorkspace(WindowCapacity(text.size(), chunk));
     char* dest = out;
-    ForEachWindow(ac, text, chunk, [&](std::size_t a, std::size_t b, std::size_t w) {
-        return workspace.Process(ac, text, a, b, w, dest);
+    ForEachWindow(ac, text, chunk, [&](const Window& window) {
+        return workspace.Process(ac, window, nullptr, dest);
     });
     return static_cast<std::size_t>(dest - out);
 }
@@ -566,13 +575,20 @@ std::string Compress(std::string_view text) {
     return detail::CompressChunked(text, detail::kDefaultChunk);
 }
 
+std::string Compress(std::string_view text, const PhraseDictionary& dictionary) {
+    thread_local std::vector<std::uint8_t> interiors;
+    MarkGroupInteriors(text, interiors);
+    return CompressWith(dictionary.Compiled().engine, text, detail::kDefaultChunk,
+                        interiors.data());
+}
+
 bool CompressInPieces(std::string_view text, std::size_t pieceLength,
                       const std::function<bool(std::string_view)>& sink) {
     pieceLength = std::max<std::size_t>(pieceLength, 1);
     std::size_t room = 0;
     std::unique_ptr<char[]> buffer;
     for (std::size_t from = 0; from < text.size();) {
-        const std::size_t cut = SafeCut(text, from, from + pieceLength);
+        const std::size_t cut = detail::SafeCut(text, from, from + pieceLength);
         const std::string_view piece = text.substr(from, cut - from);
         // A piece grows past pieceLength only where no cut is near.
         if (CompressRoom(piece.size()) > room) {
@@ -586,6 +602,8 @@ bool CompressInPieces(std::string_view text, std::size_t pieceLength,
     }
     return true;
 }
+
+namespace detail {
 
 std::size_t SafeCut(std::string_view text, std::size_t from, std::size_t near) {
     // Behind a break byte no occurrence reaches across, so no occurrence of
@@ -607,6 +625,8 @@ std::size_t SafeCut(std::string_view text, std::size_t from, std::size_t near) {
     }
     return text.size();
 }
+
+} // namespace detail
 
 std::size_t CompressTo(std::string_view text, char* out) {
     if (text.size() >= detail::kTwoThreadsFrom) {

@@ -1,6 +1,6 @@
-#include "zumbrel/module1.h"
+#include "module1.h"
 
-#include "zumbrel/engine.h"
+#include "reference.h"
 
 namespace zumbrel::Module1 {
 
