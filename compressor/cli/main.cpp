@@ -157,6 +157,8 @@ struct Converted {
     // For files rewritten in place or checked: the file as it was read.
     zumbrel::cli::FileStamp stamp;
     zumbrel::cli::Conversion conversion;
+    // A tuned dictionary file: left as it is, and not in the size report.
+    bool dictionaryFile = false;
 };
 
 void NameUnreadable(const std::string& path, std::size_t line, const std::string& what) {
@@ -209,6 +211,7 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
             // The dictionary's own file is code, never dialogue.
             converted[i].conversion.result = converted[i].text;
             converted[i].ok = true;
+            converted[i].dictionaryFile = true;
             continue;
         }
         if (input.ccs && pipeline.ReadsProject()) {
@@ -297,7 +300,9 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
         } else if (!EachFileByItself(destination)) {
             result += conversion.result;
         }
-        tally.Add(Shown(input.path), conversion);
+        if (!converted[i].dictionaryFile) {
+            tally.Add(Shown(input.path), conversion);
+        }
     }
     if (!EachFileByItself(destination)) {
         return failed ? kFailure

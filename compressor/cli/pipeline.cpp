@@ -145,9 +145,9 @@ std::string DictionaryReport(std::span<const TextRun> runs, std::span<const Phra
     const auto signedBytes = [](std::size_t a, std::size_t b) {
         return a >= b ? std::to_string(a - b) : "-" + std::to_string(b - a);
     };
-    return "dialogue with the tuned dictionary: " + std::to_string(tuned.dialogueBytes) +
+    return "printed text with the tuned dictionary: " + std::to_string(tuned.dialogueBytes) +
            " game bytes, its phrases " + std::to_string(tuned.dictionaryBytes) + " bytes\n" +
-           "dialogue with the game's dictionary: " + std::to_string(game.dialogueBytes) +
+           "printed text with the game's dictionary: " + std::to_string(game.dialogueBytes) +
            " game bytes, its phrases " + std::to_string(game.dictionaryBytes) + " bytes\n" +
            "net gain against the game's dictionary: " + signedBytes(game.Total(), tuned.Total()) +
            " bytes\n";

@@ -49,11 +49,12 @@ std::optional<std::string> ProjectFolderOf(const std::string& input) {
     if (!IsCcs(input)) {
         return std::nullopt;
     }
-    fs::path folder = fs::absolute(input, error).parent_path();
+    // As given, so that the files found are named as the user would.
+    fs::path folder = fs::path(input).parent_path();
     if (folder.filename() == "ccscript") {
         folder = folder.parent_path();
     }
-    return folder.string();
+    return folder.empty() ? std::string(".") : folder.string();
 }
 
 bool LiesInProjectOf(const std::string& path, const std::vector<std::string>& inputs) {
