@@ -965,6 +965,25 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
     EXPECT_NE(over.err.find("--expand"), std::string::npos) << over.err;
     EXPECT_FALSE(fs::exists(Path("dictionary.ccs")));
 
+    const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+        {{"--tune-dictionary", "x.ccs", "--in-place", "proj"},
+         "--tune-dictionary and --in-place cannot be combined"},
+        {{"--tune-dictionary", "x.ccs"}, "--tune-dictionary needs the project's folder or files"},
+        {{"proj", "--dictionary"}, "option --dictionary needs a file name or \"game\""},
+        {{"--dictionary", "game", "--dictionary", "game", "proj"},
+         "--dictionary given more than once"},
+    };
+    for (const auto& [args, message] : usage) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_EQ(r.err.rfind("zumbrel-cli: " + message + "\n", 0), 0u) << r.err;
+    }
+    const Outcome help = Run({"--help"});
+    for (const char* words : {"--tune-dictionary=FILE", "--dictionary=FILE",
+                              "WARNING: a tuned dictionary replaces the game's"}) {
+        EXPECT_NE(help.out.find(words), std::string::npos) << words;
+    }
+
     // No dialogue at all.
     fs::create_directories(work_ / "empty");
     WriteFile(work_ / "empty" / "main.ccs", kMain);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zumbrel/phrase_dictionary.h"
 #include "zumbrel/text_token.h"
 
 #include <cstddef>
@@ -17,8 +18,8 @@ inline constexpr std::size_t kPhraseAreaBytes = 4544;
 inline constexpr std::size_t kMaxPhraseTokens = 32;
 // The shortest and longest phrase, in characters of its spelling: what the
 // compressors' automata take for one phrase.
-inline constexpr std::size_t kMinPhraseSpelling = 3;
-inline constexpr std::size_t kMaxPhraseSpelling = 16;
+inline constexpr std::size_t kMinPhraseSpelling = PhraseDictionary::kMinPhraseLength;
+inline constexpr std::size_t kMaxPhraseSpelling = PhraseDictionary::kMaxPhraseLength;
 
 // Compiled size of dialogue with a dictionary: the dialogue in the fewest
 // game bytes (a token costs its bytes, a dictionary code two) and the
