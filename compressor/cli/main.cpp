@@ -446,6 +446,13 @@ int Tune(const Options& options) {
               Shown(target) + " outside it");
         return kFailure;
     }
+    if (!dictionary.IsGame() && !options.dictionary && zumbrel::cli::IsCcsName(target) &&
+        zumbrel::cli::LiesInProjectOf(target, options.inputs) &&
+        !zumbrel::cli::SameFile(target, dictionary.path)) {
+        Error("the project already holds the tuned dictionary " + Shown(dictionary.path) +
+              "; a second one would make it unusable: write over that one, or remove it first");
+        return kFailure;
+    }
     const zumbrel::TunedDictionary tuned = zumbrel::TuneDictionary(runs);
     zumbrel::cli::FileWriter writer(target);
     if (!writer.Write(zumbrel::WriteTunedDictionaryFile(tuned.phrases, ZUMBREL_VERSION))) {

@@ -75,6 +75,11 @@ bool LiesInProjectOf(const std::string& path, const std::vector<std::string>& in
     return false;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
+}
+
 std::vector<std::string> TunedDictionaryFilesIn(const std::string& folder) {
     std::vector<std::string> found;
     std::error_code error;

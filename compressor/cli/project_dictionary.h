@@ -38,6 +38,9 @@ std::optional<std::string> ProjectFolderOf(const std::string& input);
 // Whether `path` lies in the project folder of one of `inputs`.
 bool LiesInProjectOf(const std::string& path, const std::vector<std::string>& inputs);
 
+// Whether two names lead to the same file (or would, once it exists).
+bool SameFile(const std::string& a, const std::string& b);
+
 // The tuned dictionary files among the .ccs files under `folder` (also in
 // its subfolders), sorted.
 std::vector<std::string> TunedDictionaryFilesIn(const std::string& folder);

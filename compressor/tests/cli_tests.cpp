@@ -955,6 +955,12 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
     EXPECT_NE(two.err.find("two tuned dictionaries"), std::string::npos) << two.err;
     EXPECT_EQ(ReadFile(Path("text.ccs")), text);
     fs::remove(Path("two.ccs"));
+    // Nor does tuning make a second one.
+    const Outcome second = Run({"--tune-dictionary", Path("new.ccs").string(), "proj"});
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.err.find("already holds the tuned dictionary"), std::string::npos)
+        << second.err;
+    EXPECT_FALSE(fs::exists(Path("new.ccs")));
     fs::remove(Path("one.ccs"));
 
     // Dialogue compressed with the game's dictionary cannot take a new one
