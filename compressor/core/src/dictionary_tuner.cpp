@@ -107,7 +107,7 @@ Corpus MakeCorpus(std::span<const TextRun> runs) {
 // hash table keyed by (node, token).
 class PhraseTrie {
 public:
-    PhraseTrie() : keys_(1024, kEmpty), values_(1024), phraseAt_(1, -1) {}
+    PhraseTrie() : keys_(1024, kEmpty), values_(1024), phraseAt_(1, -1), childBits_(1, 0) {}
 
     // `tokens`: how many token numbers there are; the root's children are
     // kept in a plain array, since every position starts a walk there.
@@ -116,6 +116,11 @@ public:
     std::uint32_t Child(std::uint32_t node, std::uint32_t token) const {
         if (node == 0 && token < root_.size()) {
             return root_[token];
+        }
+        // Most walks end at a node without that child: its bits say so
+        // without a look into the table.
+        if ((childBits_[node] & ChildBit(token)) == 0) {
+            return 0;
         }
         const std::uint64_t key = Key(node, token);
         for (std::size_t i = Slot(key);; i = (i + 1) & (keys_.size() - 1)) {
@@ -138,10 +143,12 @@ public:
             if (child == 0) {
                 child = static_cast<std::uint32_t>(phraseAt_.size());
                 phraseAt_.push_back(-1);
+                childBits_.push_back(0);
                 if (node == 0 && token < root_.size()) {
                     root_[token] = child;
                 } else {
                     Put(Key(node, token), child);
+                    childBits_[node] |= ChildBit(token);
                 }
             }
             node = child;
@@ -160,6 +167,7 @@ public:
 private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
 
+    static std::uint64_t ChildBit(std::uint32_t token) { return std::uint64_t{1} << (token & 63); }
     static std::uint64_t Key(std::uint32_t node, std::uint32_t token) {
         return std::uint64_t{node} << 32 | token;
     }
@@ -192,6 +200,8 @@ private:
     std::vector<std::uint64_t> keys_;
     std::vector<std::uint32_t> values_;
     std::vector<int> phraseAt_; // -1 where no phrase ends, or its phrase is disabled
+    // Per node, a bit for each child's token number modulo 64.
+    std::vector<std::uint64_t> childBits_;
     std::vector<std::uint32_t> nodeOf_;
     std::size_t used_ = 0;
 };
