@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <tuple>
@@ -997,4 +998,73 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("no dialogue"), std::string::npos) << none.err;
     EXPECT_FALSE(fs::exists(work_ / "none.ccs"));
+}
+
+// The real CCScript compiler (named by ZUMBREL_CCSCRIPT_COMPILER) builds the
+// plain project, and the project compressed with its tuned dictionary
+// together with the dictionary's file: the compressed dialogue, each code
+// followed through the compiled pointer table to its phrase, gives exactly
+// the bytes of the plain dialogue.
+TEST_F(TunedProject, CompiledDialoguePrintsThePlainTextThroughTheCompiledTable) {
+    const char* compiler = std::getenv("ZUMBREL_CCSCRIPT_COMPILER");
+    if (compiler == nullptr || *compiler == '\0') {
+        GTEST_SKIP() << "ZUMBREL_CCSCRIPT_COMPILER does not name the CCScript compiler (ccc)";
+    }
+    constexpr std::size_t kBank = 0xC00000;
+    // Compiles the project's .ccs files into a blank 4 MiB image; the image,
+    // and the address and size of the module "text" from the summary.
+    const auto compile = [&](const std::string& name) {
+        const fs::path image = work_ / (name + ".sfc");
+        WriteFile(image, std::string(std::size_t{4} << 20, '\0'));
+        std::string command = std::string(compiler) + " -o '" + image.string() +
+                              "' -s 0xF00000 -e 0xF7FFFF --summary '" +
+                              (work_ / (name + ".txt")).string() + "'";
+        for (const auto& entry : fs::directory_iterator(work_ / "proj" / "ccscript")) {
+            command += " '" + entry.path().string() + "'";
+        }
+        command += " > '" + (work_ / (name + ".log")).string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / (name + ".log"));
+        const std::string summary = ReadFile(work_ / (name + ".txt"));
+        const std::size_t at = summary.find("\ntext ");
+        EXPECT_NE(at, std::string::npos) << summary;
+        std::istringstream line(summary.substr(at + 1, summary.find('\n', at + 1) - at));
+        std::string module;
+        std::string address;
+        std::size_t size = 0;
+        line >> module >> address >> size;
+        const std::size_t begin = std::stoul(address.substr(1), nullptr, 16) - kBank;
+        return std::pair{ReadFile(image), std::pair{begin, size}};
+    };
+    for (const Language language : {Language::kEnglishLike, Language::kTwoByteLetters}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        fs::remove_all(work_ / "proj");
+        MakeProject(language);
+        const auto [plainImage, plainText] = compile("plain");
+        ASSERT_EQ(Run({"--tune-dictionary", Path("dictionary.ccs").string(), "proj"}).status, 0);
+        ASSERT_EQ(Run({"--in-place", "proj"}).status, 0);
+        const auto [image, text] = compile("tuned");
+        ASSERT_LT(text.second, plainText.second);
+
+        const auto byte = [&](std::size_t offset) {
+            return static_cast<unsigned char>(image.at(offset));
+        };
+        std::string printed;
+        for (std::size_t at = text.first; at < text.first + text.second; ++at) {
+            // The generated dialogue holds no control code argument from
+            // 0x15 to 0x17, so each such byte starts a dictionary code.
+            if (byte(at) < 0x15 || byte(at) > 0x17) {
+                printed += static_cast<char>(byte(at));
+                continue;
+            }
+            const std::size_t entry =
+                (0xC8CDED - kBank) + 4 * (256 * (byte(at) - 0x15) + byte(at + 1));
+            const std::size_t phrase =
+                (byte(entry) | byte(entry + 1) << 8 | std::size_t{byte(entry + 2)} << 16) - kBank;
+            for (std::size_t p = phrase; byte(p) != 0; ++p) {
+                printed += static_cast<char>(byte(p));
+            }
+            ++at;
+        }
+        EXPECT_TRUE(printed == plainImage.substr(plainText.first, plainText.second));
+    }
 }
