@@ -223,27 +223,35 @@ TEST(ReadProject, InterpreterReachedLabelsCompressAsBefore) {
         for (const char* module : {"m0", "m1", "m2"}) {
             std::string source;
             for (int l = 0; l < 12; ++l) {
-                source += "l" + std::to_string(l) + ":\n";
+                // Appended piece by piece: GCC 12 at -O3 flags a literal plus
+                // a temporary string with a false -Wrestrict.
+                source.append("l").append(std::to_string(l)).append(":\n");
                 const auto target = [&] {
-                    return "m" + std::to_string(rng.Below(3)) + ".l" +
-                           std::to_string(rng.Below(12));
+                    std::string name = "m";
+                    name.append(std::to_string(rng.Below(3))).append(".l");
+                    name.append(std::to_string(rng.Below(12)));
+                    return name;
                 };
                 switch (rng.Below(5)) {
                 case 0:
-                    source += "\"" + text() + "\" goto(" + target() + ")\n";
+                    source.append("\"").append(text()).append("\" goto(").append(target());
+                    source.append(")\n");
                     break;
                 case 1:
-                    source += "call(" + target() + ") \"" + text() + "\"\n";
+                    source.append("call(").append(target()).append(") \"").append(text());
+                    source.append("\"\n");
                     break;
                 case 2:
-                    source += "menu { \"" + text() + "\": goto(" + target() + ")\n \"No\": \"" +
-                              text() + "\" }\n";
+                    source.append("menu { \"").append(text()).append("\": goto(").append(target());
+                    source.append(")\n \"No\": \"").append(text()).append("\" }\n");
                     break;
                 case 3:
-                    source += "\"" + text() + "[0A {e(" + target() + ")}]\"\n";
+                    source.append("\"").append(text()).append("[0A {e(").append(target());
+                    source.append(")}]\"\n");
                     break;
                 default:
-                    source += "\"" + text() + "\" \"" + text() + "\" eob\n";
+                    source.append("\"").append(text()).append("\" \"").append(text());
+                    source.append("\" eob\n");
                     break;
                 }
             }
