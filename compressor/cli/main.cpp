@@ -419,16 +419,22 @@ int Tune(const Options& options) {
     }
     const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
     std::size_t codes = 0;
+    bool unreadable = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const zumbrel::FileDialogue& file = project.files[i];
         if (file.failed) {
-            Error(files[i].name + ":" + std::to_string(file.errorLine) + ": " + file.error +
-                  "; its dialogue is not counted");
+            // Its dialogue could not be counted: a dictionary tuned without
+            // it would not be the project's.
+            Error(files[i].name + ":" + std::to_string(file.errorLine) + ": " + file.error);
+            unreadable = true;
         }
         for (const zumbrel::DialogueSegment& segment : file.segments) {
             codes += segment.kind == zumbrel::SegmentKind::DictionaryCode &&
                      !dictionary.PhraseOf(zumbrel::SegmentCode(sources[i], segment)).empty();
         }
+    }
+    if (unreadable) {
+        return kFailure;
     }
     const std::vector<zumbrel::TextRun> runs = zumbrel::DialogueRuns(
         sources, project, [&](std::uint16_t code) { return dictionary.PhraseOf(code); });

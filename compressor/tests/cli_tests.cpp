@@ -991,6 +991,14 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
         EXPECT_NE(help.out.find(words), std::string::npos) << words;
     }
 
+    // A file that cannot be read safely: its dialogue would be missing.
+    WriteFile(Path("broken.ccs"), "l:\n    \"unterminated\n");
+    const Outcome broken = Run({"--tune-dictionary", "broken.ccs", "proj"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find("proj/ccscript/broken.ccs:2: "), std::string::npos) << broken.err;
+    EXPECT_FALSE(fs::exists(work_ / "broken.ccs"));
+    fs::remove(Path("broken.ccs"));
+
     // No dialogue at all.
     fs::create_directories(work_ / "empty");
     WriteFile(work_ / "empty" / "main.ccs", kMain);
