@@ -38,34 +38,46 @@ std::string_view DictionaryInUse::PhraseOf(std::uint16_t code) const {
     return entry != nullptr ? std::string_view(entry->phrase) : std::string_view();
 }
 
-std::optional<std::string> ProjectFolderOf(const std::string& input) {
+std::optional<ProjectFolder> ProjectFolderOf(const std::string& input) {
     std::error_code error;
     if (input == "-") {
         return std::nullopt;
     }
     if (fs::is_directory(input, error)) {
-        return input;
+        return ProjectFolder{input, true};
     }
     if (!IsCcs(input)) {
         return std::nullopt;
     }
-    // As given, so that the files found are named as the user would.
-    fs::path folder = fs::path(input).parent_path();
-    if (folder.filename() == "ccscript") {
-        folder = folder.parent_path();
+    // Named as given, so that the files found are shown as the user would
+    // name them.
+    const fs::path holder = fs::path(input).parent_path();
+    for (fs::path folder = holder; !folder.empty(); folder = folder.parent_path()) {
+        if (folder.filename() == "ccscript") {
+            return ProjectFolder{folder.string(), true};
+        }
+        if (folder == folder.parent_path()) {
+            break;
+        }
     }
-    return folder.empty() ? std::string(".") : folder.string();
+    return ProjectFolder{holder.empty() ? std::string(".") : holder.string(), false};
 }
 
 bool LiesInProjectOf(const std::string& path, const std::vector<std::string>& inputs) {
     std::error_code error;
     const fs::path file = fs::weakly_canonical(path, error);
     for (const std::string& input : inputs) {
-        const std::optional<std::string> folder = ProjectFolderOf(input);
+        const std::optional<ProjectFolder> folder = ProjectFolderOf(input);
         if (!folder) {
             continue;
         }
-        const fs::path root = fs::weakly_canonical(*folder, error);
+        const fs::path root = fs::weakly_canonical(folder->path, error);
+        if (!folder->recursive) {
+            if (file.parent_path() == root) {
+                return true;
+            }
+            continue;
+        }
         const auto [rootEnd, fileAt] =
             std::mismatch(root.begin(), root.end(), file.begin(), file.end());
         if (rootEnd == root.end()) {
@@ -80,14 +92,25 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
 }
 
-std::vector<std::string> TunedDictionaryFilesIn(const std::string& folder) {
+std::vector<std::string> TunedDictionaryFilesIn(const ProjectFolder& folder) {
     std::vector<std::string> found;
+    const auto look = [&](const fs::directory_entry& entry) {
+        std::error_code error;
+        if (entry.is_regular_file(error) && IsCcs(entry.path()) &&
+            StartsLikeTunedDictionary(entry.path())) {
+            found.push_back(entry.path().string());
+        }
+    };
     std::error_code error;
-    fs::recursive_directory_iterator it(folder, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file(error) && IsCcs(it->path()) &&
-            StartsLikeTunedDictionary(it->path())) {
-            found.push_back(it->path().string());
+    if (folder.recursive) {
+        fs::recursive_directory_iterator it(folder.path, error);
+        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            look(*it);
+        }
+    } else {
+        fs::directory_iterator it(folder.path, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            look(*it);
         }
     }
     std::sort(found.begin(), found.end());
@@ -138,16 +161,15 @@ bool ChooseDictionary(const std::optional<std::string>& option,
     if (option) {
         return LoadTunedDictionary(*option, into, error);
     }
-    std::set<std::string> folders;
-    for (const std::string& input : inputs) {
-        if (const std::optional<std::string> folder = ProjectFolderOf(input)) {
-            folders.insert(*folder);
-        }
-    }
     std::vector<std::string> found;
     std::set<fs::path> seen;
-    for (const std::string& folder : folders) {
-        for (const std::string& file : TunedDictionaryFilesIn(folder)) {
+    std::set<std::pair<std::string, bool>> looked;
+    for (const std::string& input : inputs) {
+        const std::optional<ProjectFolder> folder = ProjectFolderOf(input);
+        if (!folder || !looked.emplace(folder->path, folder->recursive).second) {
+            continue;
+        }
+        for (const std::string& file : TunedDictionaryFilesIn(*folder)) {
             std::error_code failed;
             const fs::path canonical = fs::weakly_canonical(file, failed);
             if (seen.insert(failed ? fs::path(file) : canonical).second) {

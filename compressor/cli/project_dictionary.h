@@ -29,11 +29,19 @@ struct DictionaryInUse {
     std::string_view PhraseOf(std::uint16_t code) const;
 };
 
-// The folder that a CCScript input belongs to: a folder given stands for
-// itself; a .ccs file for the folder that holds it, or that folder's parent
-// when it is named "ccscript" (a CoilSnake project's layout). Nothing for
-// standard input and other files.
-std::optional<std::string> ProjectFolderOf(const std::string& input);
+// The folder that a CCScript input belongs to, where its tuned dictionary
+// is looked for.
+struct ProjectFolder {
+    std::string path;
+    // With its subfolders.
+    bool recursive = true;
+};
+
+// A folder given stands for itself, with its subfolders. A .ccs file belongs
+// to the nearest folder above it named "ccscript" (a CoilSnake project's
+// layout), with its subfolders, or else to the folder that holds it alone.
+// Nothing for standard input and other files.
+std::optional<ProjectFolder> ProjectFolderOf(const std::string& input);
 
 // Whether `path` lies in the project folder of one of `inputs`.
 bool LiesInProjectOf(const std::string& path, const std::vector<std::string>& inputs);
@@ -41,9 +49,8 @@ bool LiesInProjectOf(const std::string& path, const std::vector<std::string>& in
 // Whether two names lead to the same file (or would, once it exists).
 bool SameFile(const std::string& a, const std::string& b);
 
-// The tuned dictionary files among the .ccs files under `folder` (also in
-// its subfolders), sorted.
-std::vector<std::string> TunedDictionaryFilesIn(const std::string& folder);
+// The tuned dictionary files among the .ccs files of `folder`, sorted.
+std::vector<std::string> TunedDictionaryFilesIn(const ProjectFolder& folder);
 
 // Reads a tuned dictionary file. False with `error` set ("FILE:LINE:
 // message", or why the file cannot be read).
