@@ -110,12 +110,7 @@ std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<Projec
             conversion.result = CompressFile(inputs[i].text, file, compress,
                                              operation_ == Operation::CompressOptimal);
         } else {
-            // Codes are read through the tuned dictionary, and printed
-            // groups take part: its phrases may hold them.
-            RunCutting cutting;
-            cutting.codePhrase = [this](std::uint16_t code) { return dictionary_.PhraseOf(code); };
-            cutting.joinGroups = true;
-            conversion.result = CompressFile(inputs[i].text, file, compress, cutting);
+            conversion.result = CompressFile(inputs[i].text, file, *dictionary_.dictionary);
         }
         for (const LabelLeftAlone& label : file.leftAlone) {
             conversion.leftAlone.push_back(file.name + ":" + std::to_string(label.line) + " " +

@@ -7,6 +7,7 @@
 #include "zumbrel/dialogue_runs.h"
 #include "zumbrel/engine.h"
 #include "zumbrel/optimal.h"
+#include "zumbrel/phrase_dictionary.h"
 #include "zumbrel/project.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,22 @@ TEST(DialogueRuns, CodesAreReadThroughTheDictionaryInUse) {
     }
     EXPECT_EQ(runs, (std::vector<std::string>{"<a><b><[91 A3]><t><[A0]><e><c>", "<d><e>", "<f>",
                                               "<t><[A0]><e>"}));
+}
+
+// With a dictionary given at run time, phrases holding printed groups match
+// by spelling across the groups of the text, codes already there are read
+// through that dictionary, and expanding gives the plain source back.
+TEST(CompressFile, ADictionaryGivenAtRunTimeJoinsPrintedGroups) {
+    const zumbrel::PhraseDictionary dictionary({{0x1500, "[91 A3]ab"}, {0x1501, "[A0][A1] x"}});
+    const std::string plain = "l: \"@[91 A3]ab[A0][A1] x[1C 02 01][91 a3]ab\"\n"
+                              "m: \"[91 A3]ab[A0][A1] x\"\n";
+    const std::string compressed = "l: \"@[15 00][15 01][1C 02 01][91 a3]ab\"\n"
+                                   "m: \"[15 00][15 01]\"\n";
+    for (const std::string& source : {plain, compressed}) {
+        const zumbrel::ProjectDialogue project = zumbrel::ReadProject({{"a.ccs", source}});
+        EXPECT_EQ(zumbrel::CompressFile(source, project.files[0], dictionary), compressed);
+    }
+    EXPECT_EQ(zumbrel::ExpandCcs(compressed, dictionary), plain);
 }
 
 // A file that cannot be read is named and left alone; what it names of other

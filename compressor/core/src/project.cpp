@@ -6,6 +6,8 @@
 
 #include "zumbrel/ccscript.h"
 #include "zumbrel/dictionary.h"
+#include "zumbrel/optimal.h"
+#include "zumbrel/phrase_dictionary.h"
 
 #include <algorithm>
 #include <array>
@@ -921,6 +923,19 @@ std::string CompressFile(std::string_view source, const FileDialogue& file,
     }
     out.append(source.substr(copied));
     return out;
+}
+
+std::string CompressFile(std::string_view source, const FileDialogue& file,
+                         const PhraseDictionary& dictionary) {
+    RunCutting cutting;
+    cutting.codePhrase = [&](std::uint16_t code) {
+        const PhraseEntry* entry = dictionary.Find(code);
+        return entry != nullptr ? std::string_view(entry->phrase) : std::string_view();
+    };
+    cutting.joinGroups = true;
+    return CompressFile(
+        source, file, [&](std::string_view run) { return CompressOptimal(run, dictionary); },
+        cutting);
 }
 
 } // namespace zumbrel

@@ -107,6 +107,14 @@ std::string CompressFile(std::string_view source, const FileDialogue& file,
                          const std::function<std::string(std::string_view)>& compress,
                          const RunCutting& cutting);
 
+class PhraseDictionary;
+
+// CompressFile() with a dictionary given at run time, to the fewest game
+// bytes: its codes in the dialogue are read as its phrases, and printed
+// groups take part, since its phrases may hold them.
+std::string CompressFile(std::string_view source, const FileDialogue& file,
+                         const PhraseDictionary& dictionary);
+
 // CompressFile() with the game's dictionary: with `codesAsPhrases`, its
 // codes are read as their phrases; printed groups are barriers.
 std::string CompressFile(std::string_view source, const FileDialogue& file,
