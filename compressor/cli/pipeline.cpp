@@ -138,7 +138,11 @@ std::string DictionaryReport(std::span<const TextRun> runs, std::span<const Phra
     const DictionaryScore tuned = ScoreDictionary(runs, phrases);
     const DictionaryScore game = ScoreDictionary(runs, GameDictionaryPhrases());
     const auto signedBytes = [](std::size_t a, std::size_t b) {
-        return a >= b ? std::to_string(a - b) : "-" + std::to_string(b - a);
+        std::string difference = std::to_string(a >= b ? a - b : b - a);
+        if (a < b) {
+            difference.insert(0, 1, '-');
+        }
+        return difference;
     };
     return "printed text with the tuned dictionary: " + std::to_string(tuned.dialogueBytes) +
            " game bytes, its phrases " + std::to_string(tuned.dictionaryBytes) + " bytes\n" +

@@ -708,6 +708,39 @@ std::vector<Phrase> GameDictionaryPhrases() {
     return phrases;
 }
 
+std::vector<Phrase> PhrasesThatFit(std::vector<Phrase> phrases) {
+    const auto fits = [&](std::size_t count) {
+        std::vector<PhraseEntry> entries;
+        for (std::size_t i = 0; i < count; ++i) {
+            entries.push_back({static_cast<std::uint16_t>(PhraseDictionary::kFirstCode + i),
+                               PhraseSpelling(phrases[i])});
+        }
+        try {
+            const PhraseDictionary dictionary(std::move(entries));
+            return true;
+        } catch (const DictionaryError&) {
+            return false;
+        }
+    };
+    if (fits(phrases.size())) {
+        return phrases;
+    }
+    // The largest count that fits, by halving: a dictionary that fits still
+    // fits with fewer phrases.
+    std::size_t low = 0;
+    std::size_t high = phrases.size() - 1;
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (fits(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    phrases.resize(low);
+    return phrases;
+}
+
 TunedDictionary TuneDictionary(std::span<const TextRun> runs, TuningMethod method) {
     const Corpus corpus = MakeCorpus(runs);
     const std::vector<Candidate> pool = FindCandidates(corpus);
@@ -717,6 +750,7 @@ TunedDictionary TuneDictionary(std::span<const TextRun> runs, TuningMethod metho
     for (const std::size_t c : selection.picks) {
         result.phrases.push_back(PhraseOf(corpus, pool[c].Ids(corpus)));
     }
+    result.phrases = PhrasesThatFit(std::move(result.phrases));
     result.score = Score(corpus, result.phrases);
     if (method == TuningMethod::kTuned) {
         std::vector<Phrase> game = GameDictionaryPhrases();

@@ -57,11 +57,18 @@ struct TunedDictionary {
     bool isGameDictionary = false;
 };
 
+// The first phrases of `phrases` (given the most useful first), as many as
+// the compressors can take as one PhraseDictionary: besides each phrase's
+// length, their automata limit the number of states that all phrases need
+// together, which a dictionary of long phrases of many distinct bytes can
+// pass.
+std::vector<Phrase> PhrasesThatFit(std::vector<Phrase> phrases);
+
 // Chooses phrases for `runs` that make dialogue plus dictionary as small as
 // the method finds. Tokens that IsPhraseToken() refuses count their bytes
 // but never stand in a phrase. Every phrase is a sequence of whole tokens
 // that occurs in the runs, never reaches across a run's end, and is spelt in
-// at most kMaxPhraseSpelling characters.
+// at most kMaxPhraseSpelling characters; the set fits PhrasesThatFit().
 TunedDictionary TuneDictionary(std::span<const TextRun> runs,
                                TuningMethod method = TuningMethod::kTuned);
 
