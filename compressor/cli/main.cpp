@@ -8,9 +8,14 @@
 #include "large_buffer.h"
 #include "options.h"
 #include "pipeline.h"
+#include "project_dictionary.h"
 #include "quoted_name.h"
 
 #include "zumbrel/ccscript.h"
+#include "zumbrel/dialogue_runs.h"
+#include "zumbrel/dictionary_tuner.h"
+#include "zumbrel/project.h"
+#include "zumbrel/tuned_dictionary_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +27,7 @@
 #include <string_view>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #ifndef ZUMBREL_VERSION
@@ -151,6 +157,8 @@ struct Converted {
     // For files rewritten in place or checked: the file as it was read.
     zumbrel::cli::FileStamp stamp;
     zumbrel::cli::Conversion conversion;
+    // A tuned dictionary file: left as it is, and not in the size report.
+    bool dictionaryFile = false;
 };
 
 void NameUnreadable(const std::string& path, std::size_t line, const std::string& what) {
@@ -181,7 +189,8 @@ bool EachFileByItself(Destination destination) {
 // are rewritten in place or checked must be regular files, and their stamp
 // lets a change by another program meanwhile be noticed.
 std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
-                                     const zumbrel::cli::InputList& list, Destination destination) {
+                                     const zumbrel::cli::InputList& list, Destination destination,
+                                     std::string& dictionaryReport) {
     std::vector<Converted> converted(list.files.size());
     std::vector<std::size_t> inProject;
     zumbrel::cli::LargeBuffer buffer;
@@ -198,6 +207,13 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
             continue;
         }
         converted[i].text.assign(buffer.view());
+        if (input.ccs && zumbrel::IsTunedDictionaryFile(converted[i].text)) {
+            // The dictionary's own file is code, never dialogue.
+            converted[i].conversion.result = converted[i].text;
+            converted[i].ok = true;
+            converted[i].dictionaryFile = true;
+            continue;
+        }
         if (input.ccs && pipeline.ReadsProject()) {
             inProject.push_back(i);
             continue;
@@ -216,7 +232,8 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
     for (const std::size_t i : inProject) {
         project.push_back({Shown(list.files[i].path), converted[i].text});
     }
-    std::vector<zumbrel::cli::ProjectConversion> results = pipeline.ConvertProject(project);
+    std::vector<zumbrel::cli::ProjectConversion> results =
+        pipeline.ConvertProject(project, pipeline.CountsSizes() ? &dictionaryReport : nullptr);
     for (std::size_t k = 0; k < inProject.size(); ++k) {
         Converted& into = converted[inProject[k]];
         if (results[k].failed) {
@@ -256,7 +273,9 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
     bool changed = false;
     std::string result;
     SizeTally tally;
-    const std::vector<Converted> converted = ConvertInputs(pipeline, list, destination);
+    std::string dictionaryReport;
+    const std::vector<Converted> converted =
+        ConvertInputs(pipeline, list, destination, dictionaryReport);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
         if (!converted[i].ok) {
@@ -281,12 +300,15 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
         } else if (!EachFileByItself(destination)) {
             result += conversion.result;
         }
-        tally.Add(Shown(input.path), conversion);
+        if (!converted[i].dictionaryFile) {
+            tally.Add(Shown(input.path), conversion);
+        }
     }
     if (!EachFileByItself(destination)) {
-        return failed ? kFailure : WriteResult(pipeline, output, result, tally.Report());
+        return failed ? kFailure
+                      : WriteResult(pipeline, output, result, tally.Report() + dictionaryReport);
     }
-    if (pipeline.CountsSizes() && !Report(tally.Report())) {
+    if (pipeline.CountsSizes() && !Report(tally.Report() + dictionaryReport)) {
         return kFailure;
     }
     if (failed) {
@@ -343,15 +365,129 @@ int ProcessJoined(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::In
     return WriteResult(pipeline, output, result.text, SizeReport(before, after));
 }
 
+// The dictionary of a run, named on standard error whenever its choice
+// matters: a tuned one always, the game's when asked for or when CCScript is
+// expanded (where a dictionary file gone missing would otherwise go
+// unnoticed).
+bool ChooseAndName(const Options& options, bool anyCcs, zumbrel::cli::DictionaryInUse& dictionary) {
+    std::string error;
+    if (!zumbrel::cli::ChooseDictionary(options.dictionary, options.inputs, dictionary, error)) {
+        Error(error);
+        return false;
+    }
+    if (!dictionary.IsGame()) {
+        return Error("using the tuned dictionary in " + Shown(dictionary.path));
+    }
+    if (options.dictionary || (options.expand && anyCcs)) {
+        return Error("using the game's dictionary");
+    }
+    return true;
+}
+
+// --tune-dictionary: reads the dialogue of the project (its codes through the
+// dictionary that it uses now), chooses the phrases and writes the file.
+int Tune(const Options& options) {
+    const std::string& target = *options.tuneDictionary;
+    const zumbrel::cli::InputList list = zumbrel::cli::ListInputs(options.inputs, true);
+    for (const std::string& error : list.errors) {
+        Error(error);
+    }
+    if (!list.errors.empty()) {
+        return kFailure;
+    }
+    zumbrel::cli::DictionaryInUse dictionary;
+    if (!ChooseAndName(options, true, dictionary)) {
+        return kFailure;
+    }
+    std::vector<std::string> texts;
+    std::vector<zumbrel::ProjectFile> files;
+    zumbrel::cli::LargeBuffer buffer;
+    for (const zumbrel::cli::InputFile& input : list.files) {
+        buffer.resize(0);
+        if (!ReadInput(input.path, buffer)) {
+            return kFailure;
+        }
+        if (zumbrel::IsTunedDictionaryFile(buffer.view())) {
+            continue;
+        }
+        texts.emplace_back(buffer.view());
+        files.push_back({Shown(input.path), {}});
+    }
+    std::vector<std::string_view> sources(texts.begin(), texts.end());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i].source = sources[i];
+    }
+    const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
+    std::size_t codes = 0;
+    bool unreadable = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const zumbrel::FileDialogue& file = project.files[i];
+        if (file.failed) {
+            // Its dialogue could not be counted: a dictionary tuned without
+            // it would not be the project's.
+            Error(files[i].name + ":" + std::to_string(file.errorLine) + ": " + file.error);
+            unreadable = true;
+        }
+        for (const zumbrel::DialogueSegment& segment : file.segments) {
+            codes += segment.kind == zumbrel::SegmentKind::DictionaryCode &&
+                     !dictionary.PhraseOf(zumbrel::SegmentCode(sources[i], segment)).empty();
+        }
+    }
+    if (unreadable) {
+        return kFailure;
+    }
+    const std::vector<zumbrel::TextRun> runs = zumbrel::DialogueRuns(
+        sources, project, [&](std::uint16_t code) { return dictionary.PhraseOf(code); });
+    if (runs.empty()) {
+        Error("no dialogue to tune a dictionary for in the files given");
+        return kFailure;
+    }
+    if (codes > 0 && zumbrel::cli::IsCcsName(target) &&
+        zumbrel::cli::LiesInProjectOf(target, options.inputs)) {
+        Error("the dialogue holds " + std::to_string(codes) + " codes of " +
+              (dictionary.IsGame() ? std::string("the game's dictionary")
+                                   : "the tuned dictionary in " + Shown(dictionary.path)) +
+              ", which a new dictionary in the project would read as its own phrases: expand "
+              "the project first (zumbrel-cli --expand --in-place), or write " +
+              Shown(target) + " outside it");
+        return kFailure;
+    }
+    if (!dictionary.IsGame() && !options.dictionary && zumbrel::cli::IsCcsName(target) &&
+        zumbrel::cli::LiesInProjectOf(target, options.inputs) &&
+        !zumbrel::cli::SameFile(target, dictionary.path)) {
+        Error("the project already holds the tuned dictionary " + Shown(dictionary.path) +
+              "; a second one would make it unusable: write over that one, or remove it first");
+        return kFailure;
+    }
+    const zumbrel::TunedDictionary tuned = zumbrel::TuneDictionary(runs);
+    zumbrel::cli::FileWriter writer(target);
+    if (!writer.Write(zumbrel::WriteTunedDictionaryFile(tuned.phrases, ZUMBREL_VERSION))) {
+        Error(writer.Error());
+        return kFailure;
+    }
+    const std::string report = Shown(target) + ": " + std::to_string(tuned.phrases.size()) +
+                               " phrases" +
+                               (tuned.isGameDictionary ? " (the game's own served best)" : "") +
+                               "\n" + zumbrel::cli::DictionaryReport(runs, tuned.phrases);
+    return Report(report) ? 0 : kFailure;
+}
+
 // Decides once what the run does, then where its results go.
 int Process(const Options& options) {
+    if (options.tuneDictionary) {
+        return Tune(options);
+    }
     const zumbrel::cli::InputList list = zumbrel::cli::ListInputs(options.inputs, options.ccs);
     for (const std::string& error : list.errors) {
         Error(error);
     }
     const bool anyCcs = std::any_of(list.files.begin(), list.files.end(),
                                     [](const zumbrel::cli::InputFile& input) { return input.ccs; });
-    const zumbrel::cli::Pipeline pipeline(options, anyCcs);
+    zumbrel::cli::DictionaryInUse dictionary;
+    if (!ChooseAndName(options, anyCcs, dictionary)) {
+        return kFailure;
+    }
+    const zumbrel::cli::Pipeline pipeline(options, anyCcs, std::move(dictionary));
     const std::string output = options.output.value_or("-");
     Destination destination = Destination::OneResult;
     if (options.inPlace) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 namespace zumbrel::cli {
 
@@ -48,6 +49,21 @@ const std::string& HelpText() {
         "a [ or { left open in a string, bytes that are not UTF-8) is named with\n"
         "its line and left as it is, and the run goes on with the other files.\n"
         "\n"
+        "A dictionary tuned to the project: when the project of the CCScript inputs\n"
+        "(a FOLDER given; for a .ccs FILE the nearest folder above it named\n"
+        "ccscript, or else the folder holding it) holds a file that\n"
+        "--tune-dictionary wrote, every mode uses its phrases instead of the game's\n"
+        "and says so on standard error; that file itself is never changed, and two\n"
+        "of them in one project are an error. With a tuned dictionary, compression\n"
+        "always chooses the fewest game bytes, as --optimal does: the table order is\n"
+        "the game's own dictionary's. Expand the dialogue with the dictionary it was\n"
+        "compressed with before another one takes its place.\n"
+        "WARNING: a tuned dictionary replaces the game's, so every text the game\n"
+        "prints must come from this project. A project that is a full decompile\n"
+        "(its main.ccs sends every original text to the project's copy) is safe;\n"
+        "text that the decompiler missed, or a project that does not hold the\n"
+        "whole script, would print wrong.\n"
+        "\n"
         "Options:\n"
         "  -o FILE, --output=FILE\n"
         "                 write the result to FILE instead; - is standard output.\n"
@@ -64,6 +80,16 @@ const std::string& HelpText() {
         "  --optimal      choose the replacements that give the fewest game bytes\n"
         "                 instead of applying the dictionary in its table order\n"
         "  --ccs          read every input as CCScript, also standard input\n"
+        "  --dictionary=FILE\n"
+        "                 use the tuned dictionary in FILE instead of the one found\n"
+        "                 in the project; --dictionary=game uses the game's own\n"
+        "  --tune-dictionary=FILE\n"
+        "                 choose up to 768 phrases that make the dialogue of the\n"
+        "                 project (the FOLDERs and FILEs given) plus the phrases'\n"
+        "                 own bytes smallest, and write FILE, a CCScript file that\n"
+        "                 installs them in place of the game's dictionary; FILE is\n"
+        "                 replaced as a whole or not at all. Dialogue that holds\n"
+        "                 dictionary codes is read as their phrases first\n"
         "  --in-place     rewrite each FILE (and each .ccs file in each FOLDER) with\n"
         "                 its result, whole or not at all, keeping its owner,\n"
         "                 permissions and hard links; a file whose result is the\n"
@@ -86,7 +112,11 @@ const std::string& HelpText() {
         "\n"
         "The script of a CoilSnake project, in place, and the check for its CI:\n"
         "  zumbrel-cli --in-place --optimal --stats ccscript/\n"
-        "  zumbrel-cli --check ccscript/\n";
+        "  zumbrel-cli --check ccscript/\n"
+        "\n"
+        "A dictionary tuned to a project, then its dialogue compressed with it:\n"
+        "  zumbrel-cli --tune-dictionary ccscript/dictionary.ccs .\n"
+        "  zumbrel-cli --in-place --stats .\n";
     return text;
 }
 
@@ -103,11 +133,19 @@ ParseResult ParseOptions(int argc, char** argv) {
     bool help = false;
     bool version = false;
     std::vector<std::string> outputs;
-    // One value per -o; a second -o is counted here and refused below.
-    parser.add_option("-o,--output", outputs)
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    std::vector<std::string> dictionaries;
+    std::vector<std::string> tuneOutputs;
+    // One value per -o; a second -o is counted here and refused below. The
+    // same for the options that name a dictionary.
+    for (const auto& [name, values] :
+         {std::pair<const char*, std::vector<std::string>*>{"-o,--output", &outputs},
+          {"--dictionary", &dictionaries},
+          {"--tune-dictionary", &tuneOutputs}}) {
+        parser.add_option(name, *values)
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
     const std::pair<const char*, bool*> flags[] = {
         {"--expand", &options.expand},
         {"--stats", &options.stats},
@@ -137,7 +175,11 @@ ParseResult ParseOptions(int argc, char** argv) {
                                   .append(name) +
                               "'"};
         }
-        return UsageError{"option -o needs a file name"};
+        const std::string message =
+            what.starts_with("--dictionary") ? "option --dictionary needs a file name or \"game\""
+            : what.starts_with("--tune-dictionary") ? "option --tune-dictionary needs a file name"
+                                                    : "option -o needs a file name";
+        return UsageError{message};
     } catch (const CLI::ParseError& error) {
         return UsageError{error.what()};
     }
@@ -165,6 +207,35 @@ ParseResult ParseOptions(int argc, char** argv) {
             return UsageError{"option -o needs a file name"};
         }
         options.output = outputs.front();
+    }
+    for (const auto& [values, name, into] :
+         {std::tuple{&dictionaries, "--dictionary", &options.dictionary},
+          std::tuple{&tuneOutputs, "--tune-dictionary", &options.tuneDictionary}}) {
+        if (values->size() > 1) {
+            return UsageError{std::string(name) + " given more than once"};
+        }
+        if (values->size() == 1) {
+            if (values->front().empty()) {
+                return UsageError{std::string("option ") + name + " needs a file name"};
+            }
+            *into = values->front();
+        }
+    }
+    if (options.tuneDictionary) {
+        const std::pair<bool, const char*> others[] = {
+            {options.expand, "--expand"},       {options.optimal, "--optimal"},
+            {options.inPlace, "--in-place"},    {options.check, "--check"},
+            {options.output.has_value(), "-o"}, {options.stats, "--stats"}};
+        for (const auto& [given, name] : others) {
+            if (given) {
+                return UsageError{std::string("--tune-dictionary and ") + name +
+                                  " cannot be combined"};
+            }
+        }
+        if (options.inputs.empty() ||
+            std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end()) {
+            return UsageError{"--tune-dictionary needs the project's folder or files"};
+        }
     }
     if (options.inPlace || options.check) {
         const std::string option = options.inPlace ? "--in-place" : "--check";

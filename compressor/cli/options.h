@@ -23,6 +23,12 @@ struct Options {
     bool inPlace = false;
     // Only tell which files would change.
     bool check = false;
+    // --dictionary: "game", or a tuned dictionary file. Unset: the one found
+    // in the inputs' project, else the game's.
+    std::optional<std::string> dictionary;
+    // --tune-dictionary: the file to write a dictionary tuned to the
+    // inputs' dialogue to.
+    std::optional<std::string> tuneDictionary;
 };
 
 struct ShowHelp {};

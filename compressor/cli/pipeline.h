@@ -2,19 +2,21 @@
 
 #include "large_buffer.h"
 #include "options.h"
+#include "project_dictionary.h"
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zumbrel::cli {
 
-// The phrase dictionary that a run compresses and expands with. Every run
-// uses the game's own today; a dictionary chosen for the run becomes another
-// choice here, and every mode takes it from Pipeline::Dictionary().
-enum class DictionaryChoice { Game };
+// The phrase dictionary that a run compresses and expands with: the game's
+// own, or a tuned dictionary file's; every mode takes it from
+// Pipeline::Dictionary().
+enum class DictionaryChoice { Game, Tuned };
 
 // What a run does to script text.
 enum class Operation {
@@ -76,12 +78,15 @@ struct JoinedResult {
 // whether sizes are counted. Where the results go is the caller's choice.
 class Pipeline {
 public:
-    // `anyCcs`: some input is read as CCScript.
-    Pipeline(const Options& options, bool anyCcs);
+    // `anyCcs`: some input is read as CCScript. With a tuned dictionary,
+    // compression always takes the fewest game bytes.
+    Pipeline(const Options& options, bool anyCcs, DictionaryInUse dictionary = {});
 
     zumbrel::cli::Operation Operation() const { return operation_; }
     zumbrel::cli::Form Form() const { return form_; }
-    DictionaryChoice Dictionary() const { return dictionary_; }
+    DictionaryChoice Dictionary() const {
+        return dictionary_.IsGame() ? DictionaryChoice::Game : DictionaryChoice::Tuned;
+    }
     // --stats: the game bytes before and after are counted.
     bool CountsSizes() const { return countsSizes_; }
 
@@ -109,8 +114,10 @@ public:
     Conversion Convert(std::string_view text, bool ccs) const;
 
     // Compresses the CCScript files of a project together: a label's text
-    // changes only when no file reads it raw.
-    std::vector<ProjectConversion> ConvertProject(const std::vector<ProjectInput>& inputs) const;
+    // changes only when no file reads it raw. With a tuned dictionary and
+    // `dictionaryReport`, that gets what the dictionary costs and gains.
+    std::vector<ProjectConversion> ConvertProject(const std::vector<ProjectInput>& inputs,
+                                                  std::string* dictionaryReport = nullptr) const;
 
     // CCScript files are read together as one project when compressed;
     // expanding takes each by itself.
@@ -124,8 +131,13 @@ private:
 
     zumbrel::cli::Operation operation_;
     zumbrel::cli::Form form_;
-    DictionaryChoice dictionary_ = DictionaryChoice::Game;
+    DictionaryInUse dictionary_;
     bool countsSizes_;
 };
+
+// What a tuned dictionary does for dialogue of `runs`, against the game's,
+// both with the fewest-bytes parse: the dialogue's game bytes and the
+// phrases' own bytes with each, and the net gain, one line each.
+std::string DictionaryReport(std::span<const TextRun> runs, std::span<const Phrase> phrases);
 
 } // namespace zumbrel::cli

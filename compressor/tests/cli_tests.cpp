@@ -8,6 +8,7 @@
 #include "zumbrel/engine.h"
 
 #include "process_runner.h"
+#include "tuner_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <tuple>
@@ -781,3 +783,296 @@ TEST_F(Cli, WriteRefusesAFileChangedSinceItWasRead) {
 }
 
 } // namespace
+
+namespace {
+
+// Generated dialogue for a project: English-like, or in a made-up language
+// whose letters are bracketed bytes, one or two to a letter.
+enum class Language { kEnglishLike, kOneByteLetters, kTwoByteLetters };
+
+std::string GeneratedDialogue(Language language) {
+    constexpr std::size_t kBytes = 24 * 1024;
+    zumbrel::testing::Rng rng(static_cast<std::uint64_t>(language) + 40);
+    if (language == Language::kEnglishLike) {
+        return zumbrel::testing::ScriptLikeText(rng, kBytes);
+    }
+    const auto letters =
+        zumbrel::testing::MakeLanguage(rng, language == Language::kTwoByteLetters, 300);
+    return zumbrel::testing::TranslatedScriptText(rng, letters, kBytes);
+}
+
+} // namespace
+
+// A CoilSnake-like project whose ccscript/text.ccs holds generated dialogue,
+// a label to a line, and whose ccscript/main.ccs holds code that is no
+// dialogue: a data write and a command whose text stays, and a call.
+class TunedProject : public Cli {
+protected:
+    void MakeProject(Language language) {
+        fs::create_directories(work_ / "proj" / "ccscript");
+        std::string text;
+        std::size_t label = 0;
+        const std::string dialogue = GeneratedDialogue(language);
+        for (std::size_t from = 0; from < dialogue.size();) {
+            std::size_t end = dialogue.find('\n', from);
+            end = end == std::string::npos ? dialogue.size() : end;
+            std::string line = dialogue.substr(from, end - from);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (!line.empty()) {
+                text += "t_" + std::to_string(label++) + ":\n    \"" + line + "\" end\n";
+            }
+            from = end + 1;
+        }
+        WriteFile(Path("text.ccs"), text);
+        WriteFile(Path("main.ccs"), kMain);
+    }
+
+    fs::path Path(const std::string& name) const { return work_ / "proj" / "ccscript" / name; }
+
+    static constexpr const char* kMain = "ROM[0xC10000] = \"@The the the the the\"\n"
+                                         "command say(x) \"@The the the {x}\"\n"
+                                         "m_1:\n    call(text.t_0)\n    end\n";
+};
+
+// Tune, compress a project in place, expand it: the dialogue comes back
+// byte for byte, code outside dialogue never changes, and a second run has
+// nothing to do. Tuning the compressed project reads its codes through the
+// dictionary and chooses what tuning the plain text chose.
+TEST_F(TunedProject, TuneCompressExpandInEachLanguage) {
+    for (const Language language :
+         {Language::kEnglishLike, Language::kOneByteLetters, Language::kTwoByteLetters}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        fs::remove_all(work_ / "proj");
+        MakeProject(language);
+        const std::string plain = ReadFile(Path("text.ccs"));
+        const std::string dictionary = Path("dictionary.ccs").string();
+
+        const Outcome tune = Run({"--tune-dictionary", dictionary, "proj"});
+        ASSERT_EQ(tune.status, 0) << tune.err;
+        const std::string tuned = ReadFile(dictionary);
+        EXPECT_EQ(tuned.rfind("// Zumbrel tuned dictionary", 0), 0u);
+        EXPECT_NE(tuned.find("zumbrel-cli " ZUMBREL_EXPECTED_VERSION), std::string::npos);
+
+        const Outcome compress = Run({"--in-place", "--stats", "proj"});
+        ASSERT_EQ(compress.status, 0) << compress.err;
+        EXPECT_NE(compress.err.find("using the tuned dictionary in proj/ccscript/dictionary.ccs"),
+                  std::string::npos)
+            << compress.err;
+        EXPECT_NE(compress.err.find("net gain against the game's dictionary"), std::string::npos);
+        const std::string compressed = ReadFile(Path("text.ccs"));
+        EXPECT_NE(compressed, plain);
+        EXPECT_EQ(ReadFile(Path("main.ccs")), kMain);
+        EXPECT_EQ(ReadFile(dictionary), tuned);
+
+        const Outcome check = Run({"--check", "proj"});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        const Outcome optimal = Run({"--check", "--optimal", "proj/ccscript/text.ccs"});
+        EXPECT_EQ(optimal.status, 0) << optimal.out << optimal.err;
+
+        // Re-tuning the compressed project, into a file outside it.
+        const Outcome again = Run({"--tune-dictionary", "again.ccs", "proj"});
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(ReadFile(work_ / "again.ccs"), tuned);
+
+        // The game's dictionary reads the codes as other phrases; the
+        // project's gives the text back.
+        const Outcome game = Run({"--expand", "--dictionary", "game", "proj/ccscript/text.ccs"});
+        EXPECT_EQ(game.status, 0) << game.err;
+        EXPECT_NE(game.err.find("using the game's dictionary"), std::string::npos) << game.err;
+        EXPECT_NE(game.out, plain);
+        const Outcome expand = Run({"--expand", "proj/ccscript/text.ccs"});
+        EXPECT_EQ(expand.status, 0) << expand.err;
+        EXPECT_EQ(expand.out, plain);
+        EXPECT_EQ(Run({"--expand", "--in-place", "proj"}).status, 0);
+        EXPECT_EQ(ReadFile(Path("text.ccs")), plain);
+        EXPECT_EQ(ReadFile(Path("main.ccs")), kMain);
+        EXPECT_EQ(ReadFile(dictionary), tuned);
+    }
+}
+
+// What a run refuses, with exit status 2 and nothing written: a project with
+// two tuned dictionaries, a dictionary file that cannot be used (named with
+// its line), a project without dialogue to tune, and a new dictionary for a
+// project whose dialogue holds codes of another.
+TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
+    MakeProject(Language::kEnglishLike);
+    const std::string text = ReadFile(Path("text.ccs"));
+    ASSERT_EQ(Run({"--tune-dictionary", "good.ccs", "proj"}).status, 0);
+    const std::string good = ReadFile(work_ / "good.ccs");
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string edit = good;
+        const std::size_t at = edit.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        edit.replace(at, edit.find('\n', at) - at, to);
+        return edit;
+    };
+    const auto lineOf = [](const std::string& file, const std::string& line) {
+        const std::size_t at = file.find(line);
+        return std::to_string(1 + std::count(file.begin(), file.begin() + at, '\n'));
+    };
+    const struct {
+        std::string from;
+        std::string to;
+        std::string message;
+    } bad[] = {
+        {"ROM[0xC8BC2D]", "ROM[0xC8BC2D] = oops", "expected"},
+        {"ROM[0xC8BC2D]", "ROM[0xC8BC2D] = \"a[02]b[00]\"", "not made of printed"},
+        {"ROM[0xC8BC2D]", "ROM[0xC8BC2D] = \"an overly long phrase[00]\"", "3 to 16"},
+        {"ROMTBL[0xC8CDED, 4, 767]",
+         "ROMTBL[0xC8CDED, 4, 767] = long 0xC8BC2D\nROMTBL[0xC8CDED, 4, 768] = long 0xC8BC2D",
+         "more than 768 entries"},
+        {"ROMTBL[0xC8CDED, 4, 1]", "ROMTBL[0xC8CDED, 4, 1] = long 0x7E0000",
+         "outside banks $C0-$FF"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.to);
+        const std::string file = edited(c.from, c.to);
+        WriteFile(work_ / "bad.ccs", file);
+        std::string line = c.to.substr(0, c.to.find('\n'));
+        if (c.message == "more than 768 entries") {
+            line = c.to.substr(c.to.find('\n') + 1);
+        }
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--dictionary", "bad.ccs", "--in-place", "proj"},
+              std::vector<std::string>{"--dictionary", "bad.ccs", "--tune-dictionary", "new.ccs",
+                                       "proj"}}) {
+            const Outcome r = Run(args);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.err.find("bad.ccs:" + lineOf(file, line) + ": "), std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(ReadFile(Path("text.ccs")), text);
+        EXPECT_FALSE(fs::exists(work_ / "new.ccs"));
+    }
+
+    // Two dictionaries in one project.
+    WriteFile(Path("one.ccs"), good);
+    WriteFile(Path("two.ccs"), good);
+    const Outcome two = Run({"--in-place", "proj/ccscript/text.ccs"});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("two tuned dictionaries"), std::string::npos) << two.err;
+    EXPECT_EQ(ReadFile(Path("text.ccs")), text);
+    fs::remove(Path("two.ccs"));
+    // Nor does tuning make a second one.
+    const Outcome second = Run({"--tune-dictionary", Path("new.ccs").string(), "proj"});
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.err.find("already holds the tuned dictionary"), std::string::npos)
+        << second.err;
+    EXPECT_FALSE(fs::exists(Path("new.ccs")));
+    fs::remove(Path("one.ccs"));
+
+    // Dialogue compressed with the game's dictionary cannot take a new one
+    // in place: its codes would read as the new phrases.
+    ASSERT_EQ(Run({"--in-place", "proj"}).status, 0);
+    const Outcome over = Run({"--tune-dictionary", Path("dictionary.ccs").string(), "proj"});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_NE(over.err.find("--expand"), std::string::npos) << over.err;
+    EXPECT_FALSE(fs::exists(Path("dictionary.ccs")));
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+        {{"--tune-dictionary", "x.ccs", "--in-place", "proj"},
+         "--tune-dictionary and --in-place cannot be combined"},
+        {{"--tune-dictionary", "x.ccs"}, "--tune-dictionary needs the project's folder or files"},
+        {{"proj", "--dictionary"}, "option --dictionary needs a file name or \"game\""},
+        {{"--dictionary", "game", "--dictionary", "game", "proj"},
+         "--dictionary given more than once"},
+    };
+    for (const auto& [args, message] : usage) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_EQ(r.err.rfind("zumbrel-cli: " + message + "\n", 0), 0u) << r.err;
+    }
+    const Outcome help = Run({"--help"});
+    for (const char* words : {"--tune-dictionary=FILE", "--dictionary=FILE",
+                              "WARNING: a tuned dictionary replaces the game's"}) {
+        EXPECT_NE(help.out.find(words), std::string::npos) << words;
+    }
+
+    // A file that cannot be read safely: its dialogue would be missing.
+    WriteFile(Path("broken.ccs"), "l:\n    \"unterminated\n");
+    const Outcome broken = Run({"--tune-dictionary", "broken.ccs", "proj"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find("proj/ccscript/broken.ccs:2: "), std::string::npos) << broken.err;
+    EXPECT_FALSE(fs::exists(work_ / "broken.ccs"));
+    fs::remove(Path("broken.ccs"));
+
+    // No dialogue at all.
+    fs::create_directories(work_ / "empty");
+    WriteFile(work_ / "empty" / "main.ccs", kMain);
+    const Outcome none = Run({"--tune-dictionary", "none.ccs", "empty"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("no dialogue"), std::string::npos) << none.err;
+    EXPECT_FALSE(fs::exists(work_ / "none.ccs"));
+}
+
+// The real CCScript compiler (named by ZUMBREL_CCSCRIPT_COMPILER) builds the
+// plain project, and the project compressed with its tuned dictionary
+// together with the dictionary's file: the compressed dialogue, each code
+// followed through the compiled pointer table to its phrase, gives exactly
+// the bytes of the plain dialogue.
+TEST_F(TunedProject, CompiledDialoguePrintsThePlainTextThroughTheCompiledTable) {
+    const char* compiler = std::getenv("ZUMBREL_CCSCRIPT_COMPILER");
+    if (compiler == nullptr || *compiler == '\0') {
+        GTEST_SKIP() << "ZUMBREL_CCSCRIPT_COMPILER does not name the CCScript compiler (ccc)";
+    }
+    constexpr std::size_t kBank = 0xC00000;
+    // Compiles the project's .ccs files into a blank 4 MiB image; the image,
+    // and the address and size of the module "text" from the summary.
+    const auto compile = [&](const std::string& name) {
+        const fs::path image = work_ / (name + ".sfc");
+        WriteFile(image, std::string(std::size_t{4} << 20, '\0'));
+        std::string command = std::string(compiler) + " -o '" + image.string() +
+                              "' -s 0xF00000 -e 0xF7FFFF --summary '" +
+                              (work_ / (name + ".txt")).string() + "'";
+        for (const auto& entry : fs::directory_iterator(work_ / "proj" / "ccscript")) {
+            command += " '" + entry.path().string() + "'";
+        }
+        command += " > '" + (work_ / (name + ".log")).string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / (name + ".log"));
+        const std::string summary = ReadFile(work_ / (name + ".txt"));
+        const std::size_t at = summary.find("\ntext ");
+        EXPECT_NE(at, std::string::npos) << summary;
+        std::istringstream line(summary.substr(at + 1, summary.find('\n', at + 1) - at));
+        std::string module;
+        std::string address;
+        std::size_t size = 0;
+        line >> module >> address >> size;
+        const std::size_t begin = std::stoul(address.substr(1), nullptr, 16) - kBank;
+        return std::pair{ReadFile(image), std::pair{begin, size}};
+    };
+    for (const Language language : {Language::kEnglishLike, Language::kTwoByteLetters}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        fs::remove_all(work_ / "proj");
+        MakeProject(language);
+        const auto [plainImage, plainText] = compile("plain");
+        ASSERT_EQ(Run({"--tune-dictionary", Path("dictionary.ccs").string(), "proj"}).status, 0);
+        ASSERT_EQ(Run({"--in-place", "proj"}).status, 0);
+        const auto [image, text] = compile("tuned");
+        ASSERT_LT(text.second, plainText.second);
+
+        const auto byte = [&](std::size_t offset) {
+            return static_cast<unsigned char>(image.at(offset));
+        };
+        std::string printed;
+        for (std::size_t at = text.first; at < text.first + text.second; ++at) {
+            // The generated dialogue holds no control code argument from
+            // 0x15 to 0x17, so each such byte starts a dictionary code.
+            if (byte(at) < 0x15 || byte(at) > 0x17) {
+                printed += static_cast<char>(byte(at));
+                continue;
+            }
+            const std::size_t entry =
+                (0xC8CDED - kBank) + 4 * (256 * (byte(at) - 0x15) + byte(at + 1));
+            const std::size_t phrase =
+                (byte(entry) | byte(entry + 1) << 8 | std::size_t{byte(entry + 2)} << 16) - kBank;
+            for (std::size_t p = phrase; byte(p) != 0; ++p) {
+                printed += static_cast<char>(byte(p));
+            }
+            ++at;
+        }
+        EXPECT_TRUE(printed == plainImage.substr(plainText.first, plainText.second));
+    }
+}

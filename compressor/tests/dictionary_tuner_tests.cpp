@@ -5,11 +5,13 @@
 #include "tuner_texts.h"
 
 #include "zumbrel/dictionary_tuner.h"
+#include "zumbrel/phrase_dictionary.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,7 @@ void ExpectValidDictionary(const std::vector<TextRun>& runs, const std::vector<P
         const std::string spelling = zumbrel::PhraseSpelling(phrase);
         ASSERT_FALSE(phrase.empty());
         EXPECT_LE(phrase.size(), zumbrel::kMaxPhraseTokens) << spelling;
+        EXPECT_LE(spelling.size(), zumbrel::kMaxPhraseSpelling) << spelling;
         for (const TextToken& token : phrase) {
             EXPECT_TRUE(zumbrel::IsPhraseToken(token)) << spelling;
         }
@@ -154,6 +157,46 @@ TEST(DictionaryTuner, NoPhraseHoldsABarrierOrReachesAcrossARun) {
     // The barriers' bytes are counted, once each, whatever the dictionary.
     const std::size_t barrierBytes = 60 * 1 + 30 * 2 + 30 * 2;
     EXPECT_EQ(zumbrel::ScoreDictionary(runs, {}).dialogueBytes, barrierBytes + 60 * (11 + 14 + 8));
+}
+
+// Long phrases of many distinct bytes can need more automaton states than
+// the compressors have: the tuner's phrases are cut to the most useful ones
+// that fit, and a cut set fits while one phrase more would not.
+TEST(DictionaryTuner, KeepsOnlyPhrasesThatTheCompressorsTake) {
+    zumbrel::testing::Rng rng(7);
+    std::vector<Phrase> phrases;
+    while (phrases.size() < zumbrel::kPhraseSlots) {
+        std::string spelling;
+        for (int k = 0; k < 4; ++k) {
+            spelling += zumbrel::testing::BracketedCode(0x40 + rng.Below(0xBF), 0).erase(3, 3);
+        }
+        phrases.push_back(zumbrel::PhraseOfSpelling(spelling).value());
+    }
+    const auto dictionary = [](std::span<const Phrase> set) {
+        std::vector<zumbrel::PhraseEntry> entries;
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            entries.push_back(
+                {static_cast<std::uint16_t>(0x1500 + i), zumbrel::PhraseSpelling(set[i])});
+        }
+        return zumbrel::PhraseDictionary(std::move(entries));
+    };
+    EXPECT_THROW(dictionary(phrases), zumbrel::DictionaryError);
+    const std::vector<Phrase> fitting = zumbrel::PhrasesThatFit(phrases);
+    ASSERT_GT(fitting.size(), 0u);
+    ASSERT_LT(fitting.size(), phrases.size());
+    EXPECT_TRUE(std::equal(fitting.begin(), fitting.end(), phrases.begin()));
+    EXPECT_NO_THROW(dictionary(fitting));
+    EXPECT_THROW(dictionary(std::span(phrases).first(fitting.size() + 1)),
+                 zumbrel::DictionaryError);
+
+    // The tuner's own result on dialogue made of these phrases fits too.
+    std::vector<TextRun> runs;
+    for (int repeat = 0; repeat < 4; ++repeat) {
+        for (const Phrase& phrase : phrases) {
+            runs.push_back(phrase);
+        }
+    }
+    EXPECT_NO_THROW(dictionary(TuneDictionary(runs).phrases));
 }
 
 TEST(TextToken, OnlyPrintedCharactersAndBytesStandInPhrases) {

@@ -4,8 +4,10 @@
 #include "test_texts.h"
 
 #include "zumbrel/ccscript.h"
+#include "zumbrel/dialogue_runs.h"
 #include "zumbrel/engine.h"
 #include "zumbrel/optimal.h"
+#include "zumbrel/phrase_dictionary.h"
 #include "zumbrel/project.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,44 @@ TEST(ReadProject, TokensOfPrintedText) {
     }
     EXPECT_EQ(spelling, (std::vector<std::string>{"a", "\xC3\xA9", "[91 A3]"}));
     EXPECT_EQ(bytes, (std::vector<std::string>{"\\x91", "\\xF3\\xD9", "\\x91\\xA3"}));
+}
+
+// The tuner's runs: touching segments make one run, a code is read as the
+// phrase the dictionary in use gives it, and a code without one or a
+// control code ends the run.
+TEST(DialogueRuns, CodesAreReadThroughTheDictionaryInUse) {
+    const std::string source = "l: \"ab[91 A3][15 00]c[10 05]de[15 01]f\"\n"
+                               "m: \"[1500]\"";
+    const zumbrel::ProjectDialogue project = zumbrel::ReadProject({{"a.ccs", source}});
+    const auto phraseOf = [](std::uint16_t code) {
+        return code == 0x1500 ? std::string_view("t[A0]e") : std::string_view();
+    };
+    std::vector<std::string> runs;
+    for (const zumbrel::TextRun& run : zumbrel::DialogueRuns({source}, project, phraseOf)) {
+        std::string spelling;
+        for (const zumbrel::TextToken& token : run) {
+            spelling += "<" + token.spelling + ">";
+        }
+        runs.push_back(spelling);
+    }
+    EXPECT_EQ(runs, (std::vector<std::string>{"<a><b><[91 A3]><t><[A0]><e><c>", "<d><e>", "<f>",
+                                              "<t><[A0]><e>"}));
+}
+
+// With a dictionary given at run time, phrases holding printed groups match
+// by spelling across the groups of the text, codes already there are read
+// through that dictionary, and expanding gives the plain source back.
+TEST(CompressFile, ADictionaryGivenAtRunTimeJoinsPrintedGroups) {
+    const zumbrel::PhraseDictionary dictionary({{0x1500, "[91 A3]ab"}, {0x1501, "[A0][A1] x"}});
+    const std::string plain = "l: \"@[91 A3]ab[A0][A1] x[1C 02 01][91 a3]ab\"\n"
+                              "m: \"[91 A3]ab[A0][A1] x\"\n";
+    const std::string compressed = "l: \"@[15 00][15 01][1C 02 01][91 a3]ab\"\n"
+                                   "m: \"[15 00][15 01]\"\n";
+    for (const std::string& source : {plain, compressed}) {
+        const zumbrel::ProjectDialogue project = zumbrel::ReadProject({{"a.ccs", source}});
+        EXPECT_EQ(zumbrel::CompressFile(source, project.files[0], dictionary), compressed);
+    }
+    EXPECT_EQ(zumbrel::ExpandCcs(compressed, dictionary), plain);
 }
 
 // A file that cannot be read is named and left alone; what it names of other

@@ -114,6 +114,8 @@ TEST(TunedDictionaryFile, RefusesABadFileWithItsLine) {
         {first, "ROM[0xC8BC2D] = \"[15 01][00]\"", "not made of printed"},
         {first, "ROM[0xC8BC2D] = \"[00]\"", "not made of printed"},
         {first, "ROM[0xC8BC2D] = \" the \"", "terminator"},
+        {first, "ROM[0xC8BC2D] = \"an overly long phrase[00]\"", "3 to 16"},
+        {first, "ROM[0xC8BC2D] = \"ab[00]\"", "3 to 16"},
         {first, "ROM[0xC8BC2D] = \" the [00]", "unterminated"},
         {first, "ROM[0xC8A000] = \" the [00]\"", "phrase area"},
         {label, "    \"a/b[00]\"", "not made of printed"},

@@ -4,6 +4,7 @@
 #include "dictionary_code.h"
 
 #include "zumbrel/dictionary.h"
+#include "zumbrel/expand.h"
 #include "zumbrel/game_bytes.h"
 
 #include <algorithm>
@@ -134,6 +135,14 @@ std::string ExpandCcs(std::string_view source) {
             }
         }
         return std::string(piece);
+    });
+}
+
+std::string ExpandCcs(std::string_view source, const PhraseDictionary& dictionary) {
+    return RewriteDialogue(source, [&](std::string_view piece, PieceKind kind) {
+        // Expand() turns a group of exactly two bytes that spells one of the
+        // dictionary's codes into its phrase, and leaves any other alone.
+        return kind == PieceKind::Code ? Expand(piece, dictionary) : std::string(piece);
     });
 }
 

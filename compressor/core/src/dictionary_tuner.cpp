@@ -44,6 +44,7 @@ constexpr std::size_t kCandidatePool = 50000;
 struct Corpus {
     std::vector<TextToken> tokens; // by number
     std::vector<std::uint32_t> cost;
+    std::vector<std::uint32_t> spelled;  // the length of each token's spelling
     std::vector<std::uint32_t> text;     // the segments, one after the other
     std::vector<std::uint32_t> segBegin; // segment s is [segBegin[s], segBegin[s + 1])
     std::size_t fixedBytes = 0;          // tokens that never stand in a phrase
@@ -57,6 +58,7 @@ struct Corpus {
         if (added) {
             tokens.push_back(token);
             cost.push_back(static_cast<std::uint32_t>(token.bytes.size()));
+            spelled.push_back(static_cast<std::uint32_t>(token.spelling.size()));
         }
         return it->second;
     }
@@ -105,7 +107,7 @@ Corpus MakeCorpus(std::span<const TextRun> runs) {
 // hash table keyed by (node, token).
 class PhraseTrie {
 public:
-    PhraseTrie() : keys_(1024, kEmpty), values_(1024), phraseAt_(1, -1) {}
+    PhraseTrie() : keys_(1024, kEmpty), values_(1024), phraseAt_(1, -1), childBits_(1, 0) {}
 
     // `tokens`: how many token numbers there are; the root's children are
     // kept in a plain array, since every position starts a walk there.
@@ -114,6 +116,11 @@ public:
     std::uint32_t Child(std::uint32_t node, std::uint32_t token) const {
         if (node == 0 && token < root_.size()) {
             return root_[token];
+        }
+        // Most walks end at a node without that child: its bits say so
+        // without a look into the table.
+        if ((childBits_[node] & ChildBit(token)) == 0) {
+            return 0;
         }
         const std::uint64_t key = Key(node, token);
         for (std::size_t i = Slot(key);; i = (i + 1) & (keys_.size() - 1)) {
@@ -136,10 +143,12 @@ public:
             if (child == 0) {
                 child = static_cast<std::uint32_t>(phraseAt_.size());
                 phraseAt_.push_back(-1);
+                childBits_.push_back(0);
                 if (node == 0 && token < root_.size()) {
                     root_[token] = child;
                 } else {
                     Put(Key(node, token), child);
+                    childBits_[node] |= ChildBit(token);
                 }
             }
             node = child;
@@ -158,6 +167,7 @@ public:
 private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
 
+    static std::uint64_t ChildBit(std::uint32_t token) { return std::uint64_t{1} << (token & 63); }
     static std::uint64_t Key(std::uint32_t node, std::uint32_t token) {
         return std::uint64_t{node} << 32 | token;
     }
@@ -190,6 +200,8 @@ private:
     std::vector<std::uint64_t> keys_;
     std::vector<std::uint32_t> values_;
     std::vector<int> phraseAt_; // -1 where no phrase ends, or its phrase is disabled
+    // Per node, a bit for each child's token number modulo 64.
+    std::vector<std::uint64_t> childBits_;
     std::vector<std::uint32_t> nodeOf_;
     std::size_t used_ = 0;
 };
@@ -304,6 +316,7 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
     }
     std::vector<std::uint64_t> hash(n, 0);
     std::vector<std::uint32_t> bytes(n, 0);
+    std::vector<std::uint32_t> spelled(n, 0);
     std::vector<std::uint32_t> alive(n);
     for (std::size_t i = 0; i < n; ++i) {
         alive[i] = static_cast<std::uint32_t>(i);
@@ -330,6 +343,10 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
                 continue;
             }
             const std::uint32_t token = corpus.text[i + length - 1];
+            spelled[i] += corpus.spelled[token];
+            if (spelled[i] > kMaxPhraseSpelling) {
+                continue;
+            }
             std::uint64_t h = (hash[i] + token + 1) * 0x9E3779B97F4A7C15ull;
             h ^= h >> 29;
             hash[i] = h;
@@ -691,6 +708,39 @@ std::vector<Phrase> GameDictionaryPhrases() {
     return phrases;
 }
 
+std::vector<Phrase> PhrasesThatFit(std::vector<Phrase> phrases) {
+    const auto fits = [&](std::size_t count) {
+        std::vector<PhraseEntry> entries;
+        for (std::size_t i = 0; i < count; ++i) {
+            entries.push_back({static_cast<std::uint16_t>(PhraseDictionary::kFirstCode + i),
+                               PhraseSpelling(phrases[i])});
+        }
+        try {
+            const PhraseDictionary dictionary(std::move(entries));
+            return true;
+        } catch (const DictionaryError&) {
+            return false;
+        }
+    };
+    if (fits(phrases.size())) {
+        return phrases;
+    }
+    // The largest count that fits, by halving: a dictionary that fits still
+    // fits with fewer phrases.
+    std::size_t low = 0;
+    std::size_t high = phrases.size() - 1;
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (fits(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    phrases.resize(low);
+    return phrases;
+}
+
 TunedDictionary TuneDictionary(std::span<const TextRun> runs, TuningMethod method) {
     const Corpus corpus = MakeCorpus(runs);
     const std::vector<Candidate> pool = FindCandidates(corpus);
@@ -700,6 +750,7 @@ TunedDictionary TuneDictionary(std::span<const TextRun> runs, TuningMethod metho
     for (const std::size_t c : selection.picks) {
         result.phrases.push_back(PhraseOf(corpus, pool[c].Ids(corpus)));
     }
+    result.phrases = PhrasesThatFit(std::move(result.phrases));
     result.score = Score(corpus, result.phrases);
     if (method == TuningMethod::kTuned) {
         std::vector<Phrase> game = GameDictionaryPhrases();

@@ -6,6 +6,8 @@
 
 #include "zumbrel/ccscript.h"
 #include "zumbrel/dictionary.h"
+#include "zumbrel/optimal.h"
+#include "zumbrel/phrase_dictionary.h"
 
 #include <algorithm>
 #include <array>
@@ -695,10 +697,10 @@ private:
         }
         if (printed && !bytes.empty()) {
             addText(open, q, SegmentKind::PrintedGroup);
-        } else if (clean && walk.Clean() && bytes.size() == 2 && bytes[0] >= 0 && bytes[1] >= 0 &&
-                   !PhraseOf(static_cast<std::uint8_t>(bytes[0]),
-                             static_cast<std::uint8_t>(bytes[1]))
-                        .empty()) {
+        } else if (clean && walk.Clean() && bytes.size() == 2 && bytes[0] >= 0x15 &&
+                   bytes[0] <= 0x17 && bytes[1] >= 0) {
+            // Any code of the dictionary's range: which of them have a
+            // phrase depends on the dictionary in use.
             addText(open, q, SegmentKind::DictionaryCode);
         }
         return q;
@@ -806,7 +808,7 @@ std::vector<TextToken> SegmentTokens(std::string_view source, const DialogueSegm
     std::vector<TextToken> tokens;
     const std::string_view text = source.substr(segment.begin, segment.end - segment.begin);
     if (segment.kind != SegmentKind::Text) {
-        TextToken token{text, {}};
+        TextToken token{std::string(text), {}};
         for (std::size_t i = 1; i + 1 < text.size();) {
             if (HexValue(text[i]) >= 0 && HexValue(text[i + 1]) >= 0) {
                 token.bytes += static_cast<char>(HexValue(text[i]) * 16 + HexValue(text[i + 1]));
@@ -820,7 +822,7 @@ std::vector<TextToken> SegmentTokens(std::string_view source, const DialogueSegm
     }
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = Utf8Length(text[i]);
-        TextToken token{text.substr(i, length), {}};
+        TextToken token{std::string(text.substr(i, length)), {}};
         for (std::size_t b = 0; b < length; ++b) {
             token.bytes += static_cast<char>(CharacterByte(text[i + b]));
         }
@@ -830,13 +832,47 @@ std::vector<TextToken> SegmentTokens(std::string_view source, const DialogueSegm
     return tokens;
 }
 
+std::uint16_t SegmentCode(std::string_view source, const DialogueSegment& segment) {
+    const std::string_view text = source.substr(segment.begin, segment.end - segment.begin);
+    unsigned code = 0;
+    for (std::size_t i = 1; i + 1 < text.size();) {
+        if (HexValue(text[i]) >= 0 && HexValue(text[i + 1]) >= 0) {
+            code =
+                code << 8 | static_cast<unsigned>(HexValue(text[i]) * 16 + HexValue(text[i + 1]));
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return static_cast<std::uint16_t>(code);
+}
+
 std::string CompressFile(std::string_view source, const FileDialogue& file,
                          const std::function<std::string(std::string_view)>& compress,
                          bool codesAsPhrases) {
+    RunCutting cutting;
+    if (codesAsPhrases) {
+        cutting.codePhrase = [](std::uint16_t code) {
+            return PhraseOf(static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code));
+        };
+    }
+    return CompressFile(source, file, compress, cutting);
+}
+
+std::string CompressFile(std::string_view source, const FileDialogue& file,
+                         const std::function<std::string(std::string_view)>& compress,
+                         const RunCutting& cutting) {
     const auto& segments = file.segments;
     const auto joins = [&](const DialogueSegment& segment) {
-        return segment.kind == SegmentKind::Text ||
-               (codesAsPhrases && segment.kind == SegmentKind::DictionaryCode);
+        switch (segment.kind) {
+        case SegmentKind::Text:
+            return true;
+        case SegmentKind::PrintedGroup:
+            return cutting.joinGroups;
+        case SegmentKind::DictionaryCode:
+            return cutting.codePhrase && !cutting.codePhrase(SegmentCode(source, segment)).empty();
+        }
+        return false;
     };
     // The runs of touching segments that are compressed together, as
     // [first, last) segment indices; all of them go to `compress` in one
@@ -862,19 +898,11 @@ std::string CompressFile(std::string_view source, const FileDialogue& file,
         for (std::size_t k = i; k < j; ++k) {
             const std::string_view text =
                 source.substr(segments[k].begin, segments[k].end - segments[k].begin);
-            if (segments[k].kind == SegmentKind::Text) {
+            if (segments[k].kind != SegmentKind::DictionaryCode) {
                 joined += text;
                 continue;
             }
-            const auto byte = [&](std::size_t at) {
-                return static_cast<std::uint8_t>(HexValue(text[at]) * 16 + HexValue(text[at + 1]));
-            };
-            // "[15 01]", also spelt "[1501]" or "[15  01]".
-            std::size_t second = 3;
-            while (HexValue(text[second]) < 0) {
-                ++second;
-            }
-            joined += PhraseOf(byte(1), byte(second));
+            joined += cutting.codePhrase(SegmentCode(source, segments[k]));
         }
         i = j;
     }
@@ -895,6 +923,19 @@ std::string CompressFile(std::string_view source, const FileDialogue& file,
     }
     out.append(source.substr(copied));
     return out;
+}
+
+std::string CompressFile(std::string_view source, const FileDialogue& file,
+                         const PhraseDictionary& dictionary) {
+    RunCutting cutting;
+    cutting.codePhrase = [&](std::uint16_t code) {
+        const PhraseEntry* entry = dictionary.Find(code);
+        return entry != nullptr ? std::string_view(entry->phrase) : std::string_view();
+    };
+    cutting.joinGroups = true;
+    return CompressFile(
+        source, file, [&](std::string_view run) { return CompressOptimal(run, dictionary); },
+        cutting);
 }
 
 } // namespace zumbrel

@@ -115,6 +115,12 @@ public:
             Fail("the phrase \"" + std::string(body) +
                  "\" is not made of printed characters and bytes (0x20 and up)");
         }
+        // The compressors' automata take phrases of this many characters.
+        if (body.size() < kMinPhraseSpelling || body.size() > kMaxPhraseSpelling) {
+            Fail("the phrase \"" + std::string(body) + "\" is spelt in " +
+                 std::to_string(body.size()) + " characters; a phrase takes " +
+                 std::to_string(kMinPhraseSpelling) + " to " + std::to_string(kMaxPhraseSpelling));
+        }
         return std::move(*phrase);
     }
     void End() {
@@ -154,7 +160,8 @@ std::string WriteTunedDictionaryFile(std::span<const Phrase> phrases,
         throw std::invalid_argument("a tuned dictionary holds 1 to 768 phrases");
     }
     for (const Phrase& phrase : phrases) {
-        if (!ValidPhrase(phrase)) {
+        const std::size_t spelled = PhraseSpelling(phrase).size();
+        if (!ValidPhrase(phrase) || spelled < kMinPhraseSpelling || spelled > kMaxPhraseSpelling) {
             throw std::invalid_argument("the phrase \"" + PhraseSpelling(phrase) +
                                         "\" cannot stand in the game's dictionary");
         }

@@ -63,6 +63,11 @@ std::string CompressCcs(std::string_view source,
 // own in dialogue back into its phrase; all else stays. Throws CcsError.
 std::string ExpandCcs(std::string_view source);
 
+class PhraseDictionary;
+
+// The same with the codes of `dictionary`.
+std::string ExpandCcs(std::string_view source, const PhraseDictionary& dictionary);
+
 // The game bytes of all dialogue strings of a source. Throws CcsError.
 std::size_t DialogueGameBytes(std::string_view source);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zumbrel/phrase_dictionary.h"
 #include "zumbrel/text_token.h"
 
 #include <cstddef>
@@ -15,6 +16,10 @@ inline constexpr std::size_t kPhraseSlots = 768;
 inline constexpr std::size_t kPhraseAreaBytes = 4544;
 // The longest phrase the tuner chooses, in tokens.
 inline constexpr std::size_t kMaxPhraseTokens = 32;
+// The shortest and longest phrase, in characters of its spelling: what the
+// compressors' automata take for one phrase.
+inline constexpr std::size_t kMinPhraseSpelling = PhraseDictionary::kMinPhraseLength;
+inline constexpr std::size_t kMaxPhraseSpelling = PhraseDictionary::kMaxPhraseLength;
 
 // Compiled size of dialogue with a dictionary: the dialogue in the fewest
 // game bytes (a token costs its bytes, a dictionary code two) and the
@@ -52,10 +57,18 @@ struct TunedDictionary {
     bool isGameDictionary = false;
 };
 
+// The first phrases of `phrases` (given the most useful first), as many as
+// the compressors can take as one PhraseDictionary: besides each phrase's
+// length, their automata limit the number of states that all phrases need
+// together, which a dictionary of long phrases of many distinct bytes can
+// pass.
+std::vector<Phrase> PhrasesThatFit(std::vector<Phrase> phrases);
+
 // Chooses phrases for `runs` that make dialogue plus dictionary as small as
 // the method finds. Tokens that IsPhraseToken() refuses count their bytes
 // but never stand in a phrase. Every phrase is a sequence of whole tokens
-// that occurs in the runs, and never reaches across a run's end.
+// that occurs in the runs, never reaches across a run's end, and is spelt in
+// at most kMaxPhraseSpelling characters; the set fits PhrasesThatFit().
 TunedDictionary TuneDictionary(std::span<const TextRun> runs,
                                TuningMethod method = TuningMethod::kTuned);
 

@@ -4,7 +4,10 @@
 // labels the text interpreter reaches, and in their strings which bytes it
 // prints. Only that text may be compressed; everything else stays.
 
+#include "zumbrel/text_token.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -70,23 +73,50 @@ struct ProjectDialogue {
 // file names it in a way other than the interpreter's (see the README).
 ProjectDialogue ReadProject(const std::vector<ProjectFile>& files);
 
-// One text token: a character or a printed bracket group, with its spelling
-// in the source and the bytes the game gets for it.
-struct TextToken {
-    std::string_view spelling;
-    std::string bytes;
-};
-
-// The tokens of a Text or PrintedGroup segment.
+// The tokens of a Text or PrintedGroup segment: its characters, or the
+// group as one token.
 std::vector<TextToken> SegmentTokens(std::string_view source, const DialogueSegment& segment);
+
+// The phrase that a dictionary code (0x1500 for [15 00] .. 0x17FF for
+// [17 FF]) stands for, as CCScript spells it; empty when the code has none.
+using CodePhrase = std::function<std::string_view(std::uint16_t code)>;
+
+// The two bytes of the dictionary code that a DictionaryCode segment spells
+// ("[15 01]", also "[1501]" or "[15  01]"), as 0x1501.
+std::uint16_t SegmentCode(std::string_view source, const DialogueSegment& segment);
+
+// How CompressFile() cuts a file's printed text into the runs it compresses.
+struct RunCutting {
+    // When set, dictionary codes touching text are read as their phrases and
+    // take part, so that compressing compressed dialogue again gives what
+    // compressing the plain text gives; a code without a phrase stays.
+    // When empty, every code stays as it is.
+    CodePhrase codePhrase;
+    // Printed groups such as "[91 A3]" join the text around them, for
+    // compressors that match phrases at token boundaries only; otherwise
+    // each is a barrier.
+    bool joinGroups = false;
+};
 
 // Rewrites the file's segments with `compress` and keeps every other byte.
 // `compress` must keep a line break as it is and match no phrase across it,
 // as Compress and CompressOptimal do: the runs go to it in one text, each
-// behind a line break. Runs of touching Text segments are compressed as one; with
-// `codesAsPhrases`, dictionary codes touching them are first read as their
-// phrases and take part too, so that compressing compressed dialogue again
-// gives what compressing the plain text gives.
+// behind a line break. Runs of touching segments are compressed as one, as
+// `cutting` says.
+std::string CompressFile(std::string_view source, const FileDialogue& file,
+                         const std::function<std::string(std::string_view)>& compress,
+                         const RunCutting& cutting);
+
+class PhraseDictionary;
+
+// CompressFile() with a dictionary given at run time, to the fewest game
+// bytes: its codes in the dialogue are read as its phrases, and printed
+// groups take part, since its phrases may hold them.
+std::string CompressFile(std::string_view source, const FileDialogue& file,
+                         const PhraseDictionary& dictionary);
+
+// CompressFile() with the game's dictionary: with `codesAsPhrases`, its
+// codes are read as their phrases; printed groups are barriers.
 std::string CompressFile(std::string_view source, const FileDialogue& file,
                          const std::function<std::string(std::string_view)>& compress,
                          bool codesAsPhrases);
