@@ -5,6 +5,7 @@
 // dictionary, all with the fewest-bytes parse. Run: zumbrel_tuner_bench
 // (Release build).
 
+#include "counted_allocations.h"
 #include "test_texts.h"
 #include "tuner_texts.h"
 
@@ -12,59 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <malloc.h>
 #include <new>
 #include <string>
 #include <vector>
-
-// Every allocation is counted, so that the peak memory of one tuning can be
-// read.
-namespace {
-std::atomic<std::size_t> gLiveBytes{0};
-std::atomic<std::size_t> gPeakBytes{0};
-
-void* Allocate(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    const std::size_t live =
-        gLiveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) +
-        malloc_usable_size(p);
-    std::size_t peak = gPeakBytes.load(std::memory_order_relaxed);
-    while (live > peak && !gPeakBytes.compare_exchange_weak(peak, live)) {
-    }
-    return p;
-}
-
-void Release(void* p) noexcept {
-    if (p != nullptr) {
-        gLiveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-        std::free(p);
-    }
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -109,10 +61,9 @@ void BM_Tune(benchmark::State& state) {
     zumbrel::TunedDictionary result;
     std::size_t peak = 0;
     for (auto _ : state) {
-        const std::size_t before = gLiveBytes.load();
-        gPeakBytes.store(before);
+        const std::size_t before = zumbrel::bench::StartPeakMeasurement();
         result = zumbrel::TuneDictionary(runs, method);
-        peak = gPeakBytes.load() - before;
+        peak = zumbrel::bench::PeakSinceStart(before);
     }
     state.counters["text_bytes"] = static_cast<double>(none.dialogueBytes);
     state.counters["game_total"] = static_cast<double>(game.Total());

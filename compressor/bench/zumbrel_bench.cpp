@@ -7,6 +7,7 @@
 // zumbrel_bench --write-script=FILE writes the script to FILE instead, so
 // that the whole zumbrel-cli program can be timed on it against `cat`.
 
+#include "counted_allocations.h"
 #include "reference.h"
 #include "test_texts.h"
 
@@ -19,62 +20,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <new>
 #include <string>
 #include <string_view>
 #include <time.h>
 #include <vector>
-
-// Every allocation of this program is counted, so that the peak memory of one
-// call can be read.
-namespace {
-std::atomic<std::size_t> gLiveBytes{0};
-std::atomic<std::size_t> gPeakBytes{0};
-
-void* Allocate(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    const std::size_t live =
-        gLiveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) +
-        malloc_usable_size(p);
-    std::size_t peak = gPeakBytes.load(std::memory_order_relaxed);
-    while (live > peak && !gPeakBytes.compare_exchange_weak(peak, live)) {
-    }
-    return p;
-}
-
-void Release(void* p) noexcept {
-    if (p != nullptr) {
-        gLiveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-        std::free(p);
-    }
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -275,13 +227,12 @@ BENCHMARK(BM_ProjectFileByFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // already allocated, over the size of its input.
 void ReportPeakMemory() {
     const std::string& script = Script();
-    const std::size_t before = gLiveBytes.load();
-    gPeakBytes.store(before);
+    const std::size_t before = zumbrel::bench::StartPeakMeasurement();
     {
         const std::string result = zumbrel::Compress(script);
         benchmark::DoNotOptimize(result.data());
     }
-    const std::size_t peak = gPeakBytes.load() - before;
+    const std::size_t peak = zumbrel::bench::PeakSinceStart(before);
     std::printf("Peak memory of one Compress call: %.2f MB for %.2f MB of input = %.2f x the "
                 "input\n",
                 static_cast<double>(peak) / 1e6, static_cast<double>(script.size()) / 1e6,
