@@ -3,7 +3,9 @@
 #
 # check PLATFORM STATUS STDOUT STDERR ARGS...: runs the program with the Qt
 # platform PLATFORM ("none": no display and no platform at all); STDOUT and
-# STDERR are grep -E expressions over the whole output, "" for no output.
+# STDERR are grep -E expressions over the whole output, "" for no output;
+# they hold no line break, which grep would take for a second expression
+# that matches anything ([[:space:]] matches one).
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -10,8 +10,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../../test_support/command_line_check.
 
 check none 0 "^Usage: zumbrel \[options\].*-v, --version" "" --help
 check none 0 "^Usage: zumbrel \[options\]" "" -h
-check none 0 "^zumbrel ${version//./\\.}"$'\n'"$" "" --version
-check none 0 "^zumbrel ${version//./\\.}"$'\n'"$" "" -v
+check none 0 "^zumbrel ${version//./\\.}[[:space:]]$" "" --version
+check none 0 "^zumbrel ${version//./\\.}[[:space:]]$" "" -v
 check offscreen 2 "" "zumbrel: Unknown option 'bogus'" --bogus
 check offscreen 2 "" "zumbrel: Unexpected argument 'script.txt'" script.txt
 

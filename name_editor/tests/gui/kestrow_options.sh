@@ -10,8 +10,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../../test_support/command_line_check.
 
 check none 0 "^Usage: kestrow \[options\] \[FILE\].*-v, --version.*FILE" "" --help
 check none 0 "^Usage: kestrow \[options\]" "" -h
-check none 0 "^kestrow ${version//./\\.}"$'\n'"$" "" --version
-check none 0 "^kestrow ${version//./\\.}"$'\n'"$" "" -v
+check none 0 "^kestrow ${version//./\\.}[[:space:]]$" "" --version
+check none 0 "^kestrow ${version//./\\.}[[:space:]]$" "" -v
 check offscreen 2 "" "kestrow: Unknown option 'bogus'" --bogus
 check offscreen 2 "" "kestrow: Only one FILE can be opened, not 2" one.smc two.smc
 
