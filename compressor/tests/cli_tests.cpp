@@ -919,7 +919,7 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
     } bad[] = {
         {"ROM[0xC8BC2D]", "ROM[0xC8BC2D] = oops", "expected"},
         {"ROM[0xC8BC2D]", "ROM[0xC8BC2D] = \"a[02]b[00]\"", "not made of printed"},
-        {"ROM[0xC8BC2D]", "ROM[0xC8BC2D] = \"an overly long phrase[00]\"", "3 to 16"},
+        {"ROM[0xC8BC2D]", "ROM[0xC8BC2D] = \"" + std::string(65, 'a') + "[00]\"", "3 to 64"},
         {"ROMTBL[0xC8CDED, 4, 767]",
          "ROMTBL[0xC8CDED, 4, 767] = long 0xC8BC2D\nROMTBL[0xC8CDED, 4, 768] = long 0xC8BC2D",
          "more than 768 entries"},

@@ -5,6 +5,7 @@
 #include "tuner_texts.h"
 
 #include "zumbrel/dictionary_tuner.h"
+#include "zumbrel/optimal.h"
 #include "zumbrel/phrase_dictionary.h"
 
 #include <gtest/gtest.h>
@@ -159,9 +160,9 @@ TEST(DictionaryTuner, NoPhraseHoldsABarrierOrReachesAcrossARun) {
     EXPECT_EQ(zumbrel::ScoreDictionary(runs, {}).dialogueBytes, barrierBytes + 60 * (11 + 14 + 8));
 }
 
-// Long phrases of many distinct bytes can need more automaton states than
-// the compressors have: the tuner's phrases are cut to the most useful ones
-// that fit, and a cut set fits while one phrase more would not.
+// Long phrases of many distinct bytes need more automaton states than the
+// table-order engine has (4,096); the fewest-bytes engine, the one a tuned
+// dictionary is used with, takes a full set of them, so none is cut.
 TEST(DictionaryTuner, KeepsOnlyPhrasesThatTheCompressorsTake) {
     zumbrel::testing::Rng rng(7);
     std::vector<Phrase> phrases;
@@ -180,14 +181,11 @@ TEST(DictionaryTuner, KeepsOnlyPhrasesThatTheCompressorsTake) {
         }
         return zumbrel::PhraseDictionary(std::move(entries));
     };
-    EXPECT_THROW(dictionary(phrases), zumbrel::DictionaryError);
+    const zumbrel::PhraseDictionary full = dictionary(phrases);
+    EXPECT_FALSE(full.HasTableOrder());
+    EXPECT_EQ(zumbrel::CompressOptimal(zumbrel::PhraseSpelling(phrases.back()), full), "[17 FF]");
     const std::vector<Phrase> fitting = zumbrel::PhrasesThatFit(phrases);
-    ASSERT_GT(fitting.size(), 0u);
-    ASSERT_LT(fitting.size(), phrases.size());
-    EXPECT_TRUE(std::equal(fitting.begin(), fitting.end(), phrases.begin()));
-    EXPECT_NO_THROW(dictionary(fitting));
-    EXPECT_THROW(dictionary(std::span(phrases).first(fitting.size() + 1)),
-                 zumbrel::DictionaryError);
+    EXPECT_EQ(fitting, phrases);
 
     // The tuner's own result on dialogue made of these phrases fits too.
     std::vector<TextRun> runs;

@@ -42,7 +42,7 @@ TEST(PhraseDictionary, RefusesWhatCannotBeUsedAndNamesTheEntry) {
         {{{0x1501, "abc"}, {0x1501, "def"}},
          "entry 2: the code [15 01] is already that of entry 1"},
         {{{0x1501, "ab"}}, "entry 1: the phrase \"ab\" is 2 bytes long"},
-        {{{0x1501, "abcdefghijklmnopq"}}, "is 17 bytes long"},
+        {{{0x1501, std::string(65, 'a')}}, "is 65 bytes long; a phrase takes 3 to 64"},
         {{{0x1501, "ab[91"}}, "a \"[\" that opens no group"},
         {{{0x1501, "ab[9]"}}, "a \"[\" that opens no group"},
         {{{0x1501, "a]bc"}}, "a \"]\" outside a bracketed group"},
@@ -205,6 +205,93 @@ TEST(PhraseDictionary, BothCompressorsOnGeneratedDictionaries) {
         if (Expand(text, dictionary) == text) {
             ASSERT_EQ(Visible(Expand(table, dictionary)), Visible(text));
             ASSERT_EQ(Visible(Expand(fewest, dictionary)), Visible(text));
+        }
+    }
+}
+
+// A translation's letters written as groups make long phrases: the
+// fewest-bytes engine takes them, at token boundaries only, and expanding
+// gives the text back; the table-order engine takes at most 16 characters
+// and refuses the dictionary at the call rather than match less.
+TEST(PhraseDictionary, LongPhrasesOfGroups) {
+    std::string word;
+    for (const char* letter : {"[A0]", "[91 A3]", "[B2]", "[A0]", "[C5]", "[B2]", "[A0]", "[91 A3]",
+                               "[B2]", "[C5]", "[A0]", "[B2]", "[C5]", "[A0]"}) {
+        word += letter;
+    }
+    ASSERT_GT(word.size(), PhraseDictionary::kMaxTableOrderPhraseLength);
+    ASSERT_LE(word.size(), PhraseDictionary::kMaxPhraseLength);
+    const std::string longest(PhraseDictionary::kMaxPhraseLength, 'q');
+    const std::string plain = "A3 91 A3 91 A3 91 A3 91";
+    const PhraseDictionary dictionary(
+        {{0x1500, word}, {0x1501, "[A0][B2]"}, {0x1502, longest}, {0x1503, plain}});
+    EXPECT_FALSE(dictionary.HasTableOrder());
+    const std::string shorter = word.substr(0, word.size() - 4) + "[C5]";
+    struct Example {
+        std::string text;
+        std::string fewest;
+    };
+    const std::vector<Example> examples = {
+        {word + " " + word + "\n", "[15 00] [15 00]\n"},
+        {"x" + word + "[91 A3]", "x[15 00][91 A3]"},
+        // One letter short: "[A0][B2]" inside saves nothing over its letters.
+        {shorter, shorter},
+        {longest + " " + longest, "[15 02] [15 02]"},
+        {plain + " [A0]", "[15 03] [A0]"},
+        // Not inside a group, whose pairs spell the phrase.
+        {"[" + plain + " A3]", "[" + plain + " A3]"},
+    };
+    for (const Example& e : examples) {
+        const std::string fewest = CompressOptimal(e.text, dictionary);
+        EXPECT_EQ(Visible(fewest), Visible(e.fewest)) << Visible(e.text);
+        EXPECT_EQ(Expand(fewest, dictionary), e.text);
+        EXPECT_EQ(GameByteCount(fewest), ExhaustiveCost(e.text, dictionary)) << Visible(e.text);
+    }
+    try {
+        (void)Compress(word, dictionary);
+        ADD_FAILURE() << "table order took a phrase of " << word.size() << " characters";
+    } catch (const DictionaryError& error) {
+        EXPECT_NE(std::string(error.what()).find("16"), std::string::npos) << error.what();
+    }
+    // Phrases of at most 16 characters keep both engines.
+    EXPECT_TRUE(PhraseDictionary({{0x1500, std::string(16, 'q')}}).HasTableOrder());
+
+    // Generated long phrases against the exhaustive search.
+    Rng rng(61);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<PhraseEntry> entries;
+        std::vector<std::vector<std::string>> tokens;
+        std::set<std::uint16_t> used;
+        const std::size_t count = 1 + rng.Below(8);
+        while (entries.size() < count) {
+            std::string phrase;
+            std::vector<std::string> parts;
+            const std::size_t target = 3 + rng.Below(PhraseDictionary::kMaxPhraseLength - 2);
+            while (phrase.size() < target) {
+                parts.push_back(kPhraseTokens[rng.Below(std::size(kPhraseTokens))]);
+                phrase += parts.back();
+            }
+            const auto code = static_cast<std::uint16_t>(0x1500 + rng.Below(0x300));
+            if (phrase.size() <= PhraseDictionary::kMaxPhraseLength && used.insert(code).second) {
+                entries.push_back({code, phrase});
+                tokens.push_back(parts);
+            }
+        }
+        const PhraseDictionary longDictionary(entries);
+        // The phrases, some cut short, between other tokens.
+        std::string text;
+        for (std::size_t k = 0; k < 6; ++k) {
+            const std::vector<std::string>& parts = tokens[rng.Below(tokens.size())];
+            const std::size_t kept = rng.Below(3) == 0 ? rng.Below(parts.size()) : parts.size();
+            for (std::size_t t = 0; t < kept; ++t) {
+                text += parts[t];
+            }
+            text += TextOfTokens(rng, rng.Below(4));
+        }
+        const std::string fewest = CompressOptimal(text, longDictionary);
+        ASSERT_EQ(GameByteCount(fewest), ExhaustiveCost(text, longDictionary)) << Visible(text);
+        if (Expand(text, longDictionary) == text) {
+            ASSERT_EQ(Visible(Expand(fewest, longDictionary)), Visible(text));
         }
     }
 }

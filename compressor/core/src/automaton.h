@@ -62,9 +62,16 @@ constexpr std::size_t kOutSlots = 4;
 // state's record is these slots and one word that says where that list is.
 constexpr std::size_t kPathSlots = 2;
 constexpr std::size_t kPathRecord = 4;
+// The longest phrase of the fewest-bytes automaton. A record holds a length
+// in eight bits, and the states of the longest phrases of a full dictionary
+// fit a block's sixteen bits.
+constexpr std::size_t kMaxPathPhraseLength = 64;
 
 static_assert(detail::kMaxEntries <= kEntryMask + 1);
 static_assert(kDictionarySize <= detail::kMaxEntries);
+static_assert(kMaxPathPhraseLength <= 0xFF);
+static_assert(detail::kMaxEntries * kMaxPathPhraseLength < 0xFFFF);
+static_assert(detail::kMaxPhraseLength <= kMaxPathPhraseLength);
 
 } // namespace automaton
 

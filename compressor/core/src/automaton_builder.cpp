@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,14 +27,14 @@ struct PhraseAutomaton {
 };
 
 // The phrases' lengths, once the entries are found to fit the tables.
-std::vector<std::uint8_t> Lengths(std::span<const DictionaryEntry> entries) {
+std::vector<std::uint8_t> Lengths(std::span<const DictionaryEntry> entries, std::size_t longest) {
     if (entries.size() > detail::kMaxEntries) {
         throw std::logic_error("too many dictionary entries");
     }
     for (const DictionaryEntry& entry : entries) {
-        if (entry.phrase.size() < kMinPhraseLength ||
-            entry.phrase.size() > detail::kMaxPhraseLength) {
-            throw std::logic_error("dictionary phrase length out of range");
+        if (entry.phrase.size() < kMinPhraseLength || entry.phrase.size() > longest) {
+            throw std::logic_error("a phrase is longer than " + std::to_string(longest) +
+                                   " characters");
         }
         if (entry.code.size() != kCodeLength) {
             throw std::logic_error("dictionary code is not seven characters long");
@@ -86,7 +87,8 @@ void BuildTrie(std::span<const DictionaryEntry> entries, std::span<const std::ui
         states += sorted[k].size() - common;
     }
     if (states > mostStates) {
-        throw std::logic_error("automaton too large");
+        throw std::logic_error("the phrases need " + std::to_string(states) +
+                               " automaton states, more than " + std::to_string(mostStates));
     }
     a.next.assign(states << a.classBits, 0);
     a.ends.assign(states, {});
@@ -212,7 +214,7 @@ std::vector<std::uint8_t> Shadowed(std::span<const DictionaryEntry> entries) {
 
 AutomatonTables BuildEngineTables(std::span<const DictionaryEntry> entries) {
     AutomatonTables t;
-    t.length = Lengths(entries);
+    t.length = Lengths(entries, detail::kMaxPhraseLength);
     const std::size_t count = entries.size();
     t.maskLow.resize(count);
     t.maskHigh.resize(count);
@@ -255,7 +257,8 @@ AutomatonTables BuildEngineTables(std::span<const DictionaryEntry> entries) {
     for (std::size_t s = 0; s < states; ++s) {
         const std::vector<std::uint16_t>& ends = a.ends[s];
         if (ends.size() > kOutSlots) {
-            throw std::logic_error("too many phrases end at one state");
+            throw std::logic_error("more than " + std::to_string(kOutSlots) +
+                                   " phrases end in one another");
         }
         t.outCount[s] = static_cast<std::uint8_t>(ends.size());
         for (std::size_t k = 0; k < ends.size(); ++k) {
@@ -269,7 +272,7 @@ AutomatonTables BuildEngineTables(std::span<const DictionaryEntry> entries) {
 
 PathTables BuildPathTables(std::span<const DictionaryEntry> entries) {
     PathTables t;
-    t.length = Lengths(entries);
+    t.length = Lengths(entries, kMaxPathPhraseLength);
     const std::size_t count = entries.size();
     t.spareAndCode.resize(count);
     for (std::size_t e = 0; e < count; ++e) {

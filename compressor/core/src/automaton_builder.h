@@ -44,7 +44,8 @@ struct PathTables {
 };
 
 // Each entry's code is seven characters ("[15 01]"), its phrase
-// kMinPhraseLength to detail::kMaxPhraseLength bytes; the entries are
+// kMinPhraseLength to detail::kMaxPhraseLength bytes for the engine's
+// tables and to kMaxPathPhraseLength for the path tables; the entries are
 // applied in their order. Throw std::logic_error when the dictionary does
 // not fit the tables' layout (a phrase too short or too long, too many
 // entries, states or distinct bytes, too many phrases ending at one state).

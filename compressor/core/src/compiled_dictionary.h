@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,13 @@ struct CompiledDictionary {
     std::vector<std::string> codes;
     // Entry by code less PhraseDictionary::kFirstCode, or -1.
     std::array<std::int16_t, kMaxEntries> byCode;
+    // Why the table-order engine cannot take the entries (phrases too long,
+    // too many states); empty when it can.
+    std::string engineRefusal;
     std::unique_ptr<const AutomatonTables> engineTables;
     std::unique_ptr<const PathTables> pathTables;
-    Automaton engine;
+    // Absent when engineRefusal says why.
+    std::optional<Automaton> engine;
     PathAutomaton path;
 };
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -576,9 +577,17 @@ std::string Compress(std::string_view text) {
 }
 
 std::string Compress(std::string_view text, const PhraseDictionary& dictionary) {
+    if (!dictionary.HasTableOrder()) {
+        throw DictionaryError("table-order compression cannot take this dictionary (" +
+                              dictionary.WhyNoTableOrder() + "; it takes phrases of at most " +
+                              std::to_string(PhraseDictionary::kMaxTableOrderPhraseLength) +
+                              " characters and at most " +
+                              std::to_string(automaton::kStateMask + 1) +
+                              " automaton states); fewest-bytes compression takes it");
+    }
     thread_local std::vector<std::uint8_t> interiors;
     MarkGroupInteriors(text, interiors);
-    return CompressWith(dictionary.Compiled().engine, text, detail::kDefaultChunk,
+    return CompressWith(*dictionary.Compiled().engine, text, detail::kDefaultChunk,
                         interiors.data());
 }
 

@@ -6,11 +6,15 @@
 
 #include "zumbrel/dictionary.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace zumbrel {
+
+static_assert(PhraseDictionary::kMaxPhraseLength == automaton::kMaxPathPhraseLength);
+static_assert(PhraseDictionary::kMaxTableOrderPhraseLength == detail::kMaxPhraseLength);
 
 namespace {
 
@@ -94,6 +98,27 @@ std::vector<DictionaryEntry> Views(const std::vector<PhraseEntry>& entries,
     return views;
 }
 
+// The table-order engine's tables, or none with the reason in `refusal`:
+// that engine holds shorter phrases and fewer states than the fewest-bytes
+// one, and a dictionary it cannot take still serves the others.
+std::unique_ptr<const AutomatonTables> EngineTables(const std::vector<PhraseEntry>& entries,
+                                                    const std::vector<std::string>& codes,
+                                                    std::string& refusal) {
+    try {
+        return std::make_unique<const AutomatonTables>(BuildEngineTables(Views(entries, codes)));
+    } catch (const std::logic_error& error) {
+        refusal = error.what();
+        return nullptr;
+    }
+}
+
+std::optional<Automaton> EngineOf(const AutomatonTables* tables) {
+    if (tables == nullptr) {
+        return std::nullopt;
+    }
+    return ViewOf(*tables);
+}
+
 } // namespace
 
 CompiledDictionary::CompiledDictionary(std::vector<PhraseEntry> given, bool game)
@@ -112,12 +137,10 @@ CompiledDictionary::CompiledDictionary(std::vector<PhraseEntry> given, bool game
           }
           return index;
       }()),
-      engineTables(
-          game ? nullptr
-               : std::make_unique<const AutomatonTables>(BuildEngineTables(Views(entries, codes)))),
+      engineTables(game ? nullptr : EngineTables(entries, codes, engineRefusal)),
       pathTables(game ? nullptr
                       : std::make_unique<const PathTables>(BuildPathTables(Views(entries, codes)))),
-      engine(game ? Automaton::Instance() : ViewOf(*engineTables)),
+      engine(game ? std::optional<Automaton>(Automaton::Instance()) : EngineOf(engineTables.get())),
       path(game ? PathAutomaton::Instance() : ViewOf(*pathTables)) {}
 
 } // namespace detail
@@ -160,6 +183,14 @@ const PhraseDictionary& PhraseDictionary::Game() {
 
 std::span<const PhraseEntry> PhraseDictionary::Entries() const {
     return compiled_->entries;
+}
+
+bool PhraseDictionary::HasTableOrder() const {
+    return compiled_->engine.has_value();
+}
+
+const std::string& PhraseDictionary::WhyNoTableOrder() const {
+    return compiled_->engineRefusal;
 }
 
 const PhraseEntry* PhraseDictionary::Find(std::uint16_t code) const {

@@ -17,7 +17,8 @@ inline constexpr std::size_t kPhraseAreaBytes = 4544;
 // The longest phrase the tuner chooses, in tokens.
 inline constexpr std::size_t kMaxPhraseTokens = 32;
 // The shortest and longest phrase, in characters of its spelling: what the
-// compressors' automata take for one phrase.
+// fewest-bytes automaton takes for one phrase (a tuned dictionary is used
+// with fewest-bytes compression only).
 inline constexpr std::size_t kMinPhraseSpelling = PhraseDictionary::kMinPhraseLength;
 inline constexpr std::size_t kMaxPhraseSpelling = PhraseDictionary::kMaxPhraseLength;
 
@@ -58,10 +59,9 @@ struct TunedDictionary {
 };
 
 // The first phrases of `phrases` (given the most useful first), as many as
-// the compressors can take as one PhraseDictionary: besides each phrase's
-// length, their automata limit the number of states that all phrases need
-// together, which a dictionary of long phrases of many distinct bytes can
-// pass.
+// make one PhraseDictionary. The fewest-bytes automaton holds the states of
+// a full set of the longest phrases, so today every set of valid phrases
+// fits; this stays the one place that would cut a set if a limit returned.
 std::vector<Phrase> PhrasesThatFit(std::vector<Phrase> phrases);
 
 // Chooses phrases for `runs` that make dialogue plus dictionary as small as

@@ -17,7 +17,9 @@ std::string Compress(std::string_view text);
 
 // The same with a dictionary given at run time, with one difference: a
 // phrase matches only at token boundaries, never starting or ending inside
-// a bracketed group of the text (see PhraseDictionary).
+// a bracketed group of the text (see PhraseDictionary). Throws
+// DictionaryError for a dictionary that the table-order engine cannot take
+// (PhraseDictionary::HasTableOrder()), before anything is done.
 std::string Compress(std::string_view text, const PhraseDictionary& dictionary);
 
 // Compress() into memory that the caller provides, which must hold

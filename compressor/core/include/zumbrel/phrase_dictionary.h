@@ -39,7 +39,12 @@ class PhraseDictionary {
 public:
     static constexpr std::size_t kMaxEntries = 3 * 256;
     static constexpr std::size_t kMinPhraseLength = 3;
-    static constexpr std::size_t kMaxPhraseLength = 16;
+    // Long enough for a phrase of letters that a translation spells as
+    // bracketed groups ("[A0]" takes four characters for one byte).
+    static constexpr std::size_t kMaxPhraseLength = 64;
+    // The longest phrase that table-order compression takes: Compress() with
+    // a dictionary of longer phrases throws DictionaryError.
+    static constexpr std::size_t kMaxTableOrderPhraseLength = 16;
     static constexpr std::uint16_t kFirstCode = 0x1500;
     static constexpr std::uint16_t kLastCode = 0x17FF;
 
@@ -51,7 +56,10 @@ public:
     // never a control code, and it holds no control byte and none of the
     // characters a CCScript string gives a meaning of their own: { } / | "
     // and the backslash. Throws DictionaryError otherwise, or when
-    // the phrases together need more room than the automata have.
+    // the phrases together need more room than the fewest-bytes automaton
+    // has. The table-order automaton is smaller (kMaxTableOrderPhraseLength,
+    // 4,096 states); a dictionary that does not fit it is still made, for
+    // CompressOptimal() and Expand(), and Compress() with it throws.
     explicit PhraseDictionary(std::vector<PhraseEntry> entries);
 
     // The game's 765 entries, with the tables built by the build.
@@ -63,6 +71,10 @@ public:
 
     // The automata and tables the compressors use.
     const detail::CompiledDictionary& Compiled() const { return *compiled_; }
+
+    // Whether Compress() takes this dictionary; when not, why.
+    bool HasTableOrder() const;
+    const std::string& WhyNoTableOrder() const;
 
 private:
     // Two arguments, so that PhraseDictionary({}) is an empty dictionary.
