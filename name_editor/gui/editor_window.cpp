@@ -370,8 +370,7 @@ void EditorWindow::writeNames() {
     try {
         // Only an EarthBound image is written without asking, and such a
         // file is asked about once.
-        if (untitledAllowed_ != romPath_ &&
-            !ReadNameTable(romPath_).layout.titled) {
+        if (untitledAllowed_ != romPath_ && !ReadNameTable(romPath_).layout.titled) {
             const QString question = QStringLiteral("The file\n\n%1\n\ndoes not look like an "
                                                     "EarthBound ROM image. Write the names into "
                                                     "it anyway?")

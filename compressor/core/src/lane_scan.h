@@ -56,9 +56,10 @@ std::array<LaneBounds, kLanes> CutLanes(const unsigned char* bytes, std::size_t 
 // byte's position in its lane; `shared` holds what all recorders read. The recorders are copied
 // into locals for the walk (so that what they hold stays in registers) and back afterwards.
 template <unsigned kRowBits, typename Recorder>
-[[gnu::always_inline]] inline void ScanLanes(const std::uint16_t* next, const std::uint8_t* byteClass, const unsigned char* bytes,
-               const std::array<LaneBounds, kLanes>& lanes, std::array<Recorder, kLanes>& recorders,
-               const typename Recorder::Shared& given) {
+[[gnu::always_inline]] inline void
+ScanLanes(const std::uint16_t* next, const std::uint8_t* byteClass, const unsigned char* bytes,
+          const std::array<LaneBounds, kLanes>& lanes, std::array<Recorder, kLanes>& recorders,
+          const typename Recorder::Shared& given) {
     // A copy of its own, which the recorders' writes cannot be taken to
     // change.
     const typename Recorder::Shared shared = given;
