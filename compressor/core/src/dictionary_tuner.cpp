@@ -216,20 +216,7 @@ public:
         const std::size_t n = corpus_.segBegin[segment + 1] - corpus_.segBegin[segment];
         best_.assign(n + 1, std::numeric_limits<std::uint32_t>::max());
         best_[0] = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t here = best_[i];
-            best_[i + 1] = std::min(best_[i + 1], here + corpus_.cost[t[i]]);
-            std::uint32_t node = 0;
-            for (std::size_t j = i; j < n && j - i < kMaxPhraseTokens; ++j) {
-                node = trie.Child(node, t[j]);
-                if (node == 0) {
-                    break;
-                }
-                if (trie.Phrase(node) >= 0) {
-                    best_[j + 1] = std::min(best_[j + 1], here + kCodeBytes);
-                }
-            }
-        }
+        Forward(t, n, trie, best_.data(), 0);
         return best_[n];
     }
 
@@ -249,20 +236,7 @@ public:
         }
         std::fill(forward + first + 1, forward + n + 1, std::numeric_limits<std::uint32_t>::max());
         // A phrase that starts before `first` may end behind it.
-        for (std::size_t i = first >= kMaxPhraseTokens ? first - kMaxPhraseTokens : 0; i < n; ++i) {
-            const std::uint32_t here = forward[i];
-            forward[i + 1] = std::min(forward[i + 1], here + corpus_.cost[t[i]]);
-            std::uint32_t node = 0;
-            for (std::size_t j = i; j < n && j - i < kMaxPhraseTokens; ++j) {
-                node = trie.Child(node, t[j]);
-                if (node == 0) {
-                    break;
-                }
-                if (trie.Phrase(node) >= 0) {
-                    forward[j + 1] = std::min(forward[j + 1], here + kCodeBytes);
-                }
-            }
-        }
+        Forward(t, n, trie, forward, first >= kMaxPhraseTokens ? first - kMaxPhraseTokens : 0);
         backward[n] = 0;
         for (std::size_t i = last + 1; i-- > 0;) {
             std::uint32_t cost = corpus_.cost[t[i]] + backward[i + 1];
@@ -281,6 +255,27 @@ public:
     }
 
 private:
+    // The fewest bytes of each prefix, relaxed from token `from` on:
+    // forward[i + 1] by one more token, and the end of every phrase that
+    // starts at i by a code. forward[from] must hold its final value.
+    void Forward(const std::uint32_t* t, std::size_t n, const PhraseTrie& trie,
+                 std::uint32_t* forward, std::size_t from) const {
+        for (std::size_t i = from; i < n; ++i) {
+            const std::uint32_t here = forward[i];
+            forward[i + 1] = std::min(forward[i + 1], here + corpus_.cost[t[i]]);
+            std::uint32_t node = 0;
+            for (std::size_t j = i; j < n && j - i < kMaxPhraseTokens; ++j) {
+                node = trie.Child(node, t[j]);
+                if (node == 0) {
+                    break;
+                }
+                if (trie.Phrase(node) >= 0) {
+                    forward[j + 1] = std::min(forward[j + 1], here + kCodeBytes);
+                }
+            }
+        }
+    }
+
     const Corpus& corpus_;
     std::vector<std::uint32_t> best_;
 };
