@@ -4,17 +4,23 @@
 # second tree in build-asan/ uses AddressSanitizer and
 # UndefinedBehaviorSanitizer; with --release a third tree in build-release/ is
 # an optimised Release build, the kind a package is made from. Every tree
-# treats compiler warnings as errors.
+# treats compiler warnings as errors. With --web the packages of the browser
+# edition come too (emscripten, chromium, node and npm); --packages-only
+# installs the packages and builds nothing.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitize=0
 release=0
+web=0
+packages_only=0
 for arg in "$@"; do
     case "$arg" in
     --sanitize) sanitize=1 ;;
     --release) release=1 ;;
-    *) echo "usage: $0 [--sanitize] [--release]" >&2; exit 2 ;;
+    --web) web=1 ;;
+    --packages-only) packages_only=1 ;;
+    *) echo "usage: $0 [--sanitize] [--release] [--web] [--packages-only]" >&2; exit 2 ;;
     esac
 done
 
@@ -27,6 +33,13 @@ packages=(
     libyaml-cpp-dev python3-yaml
     help2man imagemagick file dpkg-dev desktop-file-utils appstream lintian
 )
+if ((web)); then
+    packages+=(emscripten chromium nodejs ccache)
+    # Some node builds carry their own npm; Debian's would clash with it.
+    if ! command -v npm >/dev/null; then
+        packages+=(npm)
+    fi
+fi
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -40,6 +53,10 @@ if ((${#missing[@]})); then
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ((packages_only)); then
+    exit 0
 fi
 
 # The three trees are the presets of CMakePresets.json: default (build/),
