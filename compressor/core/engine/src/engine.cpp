@@ -5,6 +5,7 @@
 #include "engine_detail.h"
 #include "group_interiors.h"
 #include "lane_scan.h"
+#include "uninitialized_array.h"
 
 #include "zumbrel/dictionary.h"
 #include "zumbrel/phrase_dictionary.h"
@@ -159,7 +160,7 @@ public:
     T* Get(std::size_t count) {
         if (count > size_) {
             size_ = std::max(count, 2 * size_);
-            data_ = std::make_unique_for_overwrite<T[]>(size_);
+            data_ = detail::MakeUninitializedArray<T>(size_);
         }
         return data_.get();
     }
@@ -602,7 +603,7 @@ bool CompressInPieces(std::string_view text, std::size_t pieceLength,
         // A piece grows past pieceLength only where no cut is near.
         if (CompressRoom(piece.size()) > room) {
             room = CompressRoom(std::max(piece.size(), pieceLength));
-            buffer = std::make_unique_for_overwrite<char[]>(room);
+            buffer = detail::MakeUninitializedArray<char>(room);
         }
         if (!sink({buffer.get(), CompressTo(piece, buffer.get())})) {
             return false;

@@ -293,6 +293,19 @@ struct Candidate {
     }
 };
 
+// A total order of candidates: the larger bound first, then the shorter
+// n-gram, then the one that occurs first (length and first position tell
+// every n-gram apart).
+bool StrongerCandidate(const Candidate& a, const Candidate& b) {
+    if (a.bound != b.bound) {
+        return a.bound > b.bound;
+    }
+    if (a.length != b.length) {
+        return a.length < b.length;
+    }
+    return a.position < b.position;
+}
+
 std::int64_t Saving(std::int64_t count, std::int64_t bytes) {
     return count * (bytes - kCodeBytes) - (bytes + 1);
 }
@@ -317,8 +330,13 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
         alive[i] = static_cast<std::uint32_t>(i);
     }
 
-    // Kept as a min-heap on the bound, so the weakest is dropped first.
-    const auto weaker = [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; };
+    // Kept as a min-heap on the bound, so the weakest is dropped first. Ties
+    // go by the n-gram's length and first position, so that every C++
+    // library keeps the same candidates (the heap's own order differs
+    // between them).
+    const auto weaker = [](const Candidate& a, const Candidate& b) {
+        return StrongerCandidate(a, b);
+    };
     std::vector<Candidate> pool;
     // Each entry is the n-gram's hash in the high bits and its position in
     // the low ones, so that one sort of plain numbers groups equal n-grams
@@ -387,6 +405,9 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
             g = e;
         }
     }
+    // In one order that the heap's layout does not decide: the candidates'
+    // numbers break ties later on.
+    std::sort(pool.begin(), pool.end(), StrongerCandidate);
     return pool;
 }
 
@@ -408,7 +429,17 @@ struct Pending {
     std::int64_t gain;
     std::size_t candidate;
     std::size_t stamp;
-    bool operator<(const Pending& other) const { return gain < other.gain; }
+    // Equal gains: the candidate that comes first in the pool is taken
+    // first, whichever C++ library's heap holds them.
+    bool operator<(const Pending& other) const {
+        if (gain != other.gain) {
+            return gain < other.gain;
+        }
+        if (candidate != other.candidate) {
+            return candidate > other.candidate;
+        }
+        return stamp < other.stamp;
+    }
 };
 
 Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) {
@@ -577,8 +608,9 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
                 }
             }
         }
-        std::sort(weakest.begin(), weakest.end(),
-                  [&](std::size_t a, std::size_t b) { return worth[a] < worth[b]; });
+        std::sort(weakest.begin(), weakest.end(), [&](std::size_t a, std::size_t b) {
+            return worth[a] != worth[b] ? worth[a] < worth[b] : a < b;
+        });
         weakest.resize(std::min(weakest.size(), exactChecks));
         for (const std::size_t p : weakest) {
             trie.SetDisabled(static_cast<int>(p), true);
