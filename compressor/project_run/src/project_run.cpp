@@ -254,16 +254,18 @@ ProjectRunResult RunProject(std::vector<ProjectFileText> files, const ProjectRun
         return run;
     }
     std::optional<std::string> newDictionary;
+    // A project that has a tuned dictionary gets the new one in its place.
+    const std::string tuneTarget = dictionary.IsGame() ? options.tuneTarget : dictionary.path;
     if (options.dictionary == Choice::Tune) {
-        if (!IsCcsPath(options.tuneTarget)) {
-            run.errors.push_back("a tuned dictionary is a .ccs file, not " + options.tuneTarget);
+        if (!IsCcsPath(tuneTarget)) {
+            run.errors.push_back("a tuned dictionary is a .ccs file, not " + tuneTarget);
             return run;
         }
         std::vector<ProjectSource> sources;
         for (const ProjectFileText& file : files) {
             sources.push_back({file.path, file.text});
         }
-        const TuneTarget target{options.tuneTarget, true, dictionary.path == options.tuneTarget};
+        const TuneTarget target{tuneTarget, true, dictionary.path == tuneTarget};
         TuneOutcome tuned = TuneProject(sources, dictionary, false, target, options.toolVersion);
         if (!tuned.Ok()) {
             run.errors = std::move(tuned.errors);
@@ -273,15 +275,15 @@ ProjectRunResult RunProject(std::vector<ProjectFileText> files, const ProjectRun
         // The project holds the new file from now on, and is compressed
         // with it, as a second run would find it.
         const auto at = std::find_if(files.begin(), files.end(), [&](const ProjectFileText& f) {
-            return f.path == options.tuneTarget;
+            return f.path == tuneTarget;
         });
         if (at == files.end()) {
-            files.push_back({options.tuneTarget, {}});
+            files.push_back({tuneTarget, {}});
             std::sort(files.begin(), files.end(),
                       [](const auto& a, const auto& b) { return a.path < b.path; });
         }
         newDictionary = std::move(tuned.fileText);
-        if (!ReadDictionaryInUse(*newDictionary, options.tuneTarget, dictionary, error)) {
+        if (!ReadDictionaryInUse(*newDictionary, tuneTarget, dictionary, error)) {
             run.errors.push_back(error);
             return run;
         }
@@ -298,7 +300,7 @@ ProjectRunResult RunProject(std::vector<ProjectFileText> files, const ProjectRun
     for (std::size_t i = 0; i < files.size(); ++i) {
         ProjectFileOutcome& outcome = run.files[i];
         outcome.path = files[i].path;
-        if (newDictionary && files[i].path == options.tuneTarget) {
+        if (newDictionary && files[i].path == tuneTarget) {
             outcome.dictionaryFile = true;
             if (*newDictionary != files[i].text) {
                 outcome.changed = *newDictionary;

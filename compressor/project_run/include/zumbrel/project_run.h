@@ -142,8 +142,9 @@ struct ProjectRunOptions {
         Project,
         // The game's, whatever the project holds.
         Game,
-        // A dictionary tuned to the project first, written to `tuneTarget`
-        // inside it, then used.
+        // A dictionary tuned to the project first, written over the
+        // project's tuned dictionary, or to `tuneTarget` inside it when it
+        // has none, then used.
         Tune,
     };
     bool optimal = false;

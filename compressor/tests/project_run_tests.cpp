@@ -1,0 +1,131 @@
+// A run over a project held in memory, as the browser edition makes it: the
+// files it reads, the dictionary it chooses or tunes, and what it refuses.
+
+#include "zumbrel/ccscript.h"
+#include "zumbrel/project_run.h"
+#include "zumbrel/tuned_dictionary_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zumbrel::ProjectRunOptions;
+
+const std::string kTalk =
+    "Talk:\n    \"@Is that the meteor in the hills? I think that you know.\" eob\n";
+const std::string kMain =
+    "ROM[0xC50000] = goto(data.Talk)\nROM[0xC49EA4] = \"[{e(data.Title)}]\"\n";
+const std::string kData = kTalk + "Title:\n    \"That is the end of the line\" eob\n";
+
+// Tuning a dictionary into `target`.
+ProjectRunOptions Tuning(std::string target, bool expand = false) {
+    ProjectRunOptions options;
+    options.dictionary = ProjectRunOptions::Dictionary::Tune;
+    options.tuneTarget = std::move(target);
+    options.expand = expand;
+    options.toolVersion = "test";
+    return options;
+}
+
+std::map<std::string, const zumbrel::ProjectFileOutcome*>
+ByPath(const zumbrel::ProjectRunResult& run) {
+    std::map<std::string, const zumbrel::ProjectFileOutcome*> out;
+    for (const auto& file : run.files) {
+        out[file.path] = &file;
+    }
+    return out;
+}
+
+TEST(RunProject, ReadsTheCcsFilesInSortedOrderAndReportsWhatItLeftAlone) {
+    const zumbrel::ProjectRunResult run = zumbrel::RunProject(
+        {{"p/ccscript/main.ccs", kMain}, {"p/Project.snake", "x"}, {"p/ccscript/data.ccs", kData}},
+        {});
+    ASSERT_TRUE(run.Ok()) << run.errors.front();
+    ASSERT_EQ(run.files.size(), 2u);
+    EXPECT_EQ(run.files[0].path, "p/ccscript/data.ccs");
+    EXPECT_EQ(run.files[1].path, "p/ccscript/main.ccs");
+    const auto& data = run.files[0];
+    ASSERT_TRUE(data.changed.has_value());
+    EXPECT_NE(data.changed->find("[15 01]"), std::string::npos) << *data.changed;
+    // The title is read raw through the data write: its text stays.
+    EXPECT_NE(data.changed->find("\"That is the end of the line\""), std::string::npos);
+    ASSERT_EQ(data.leftAlone.size(), 1u);
+    EXPECT_EQ(zumbrel::LeftAloneLine(data.leftAlone[0]),
+              "p/ccscript/data.ccs:3 Title: raw reference at p/ccscript/main.ccs:2");
+    EXPECT_FALSE(run.files[1].changed.has_value());
+    EXPECT_GT(data.before, data.after);
+    EXPECT_EQ(run.before, data.before);
+}
+
+TEST(RunProject, RefusesWithFileAndLineAndNothingToWrite) {
+    const struct {
+        const char* what;
+        std::vector<zumbrel::ProjectFileText> files;
+        ProjectRunOptions options;
+        std::string error;
+    } cases[] = {
+        {"a file the reader refuses",
+         {{"p/a.ccs", kData}, {"p/b.ccs", "l:\n\"a\xff\"\n"}},
+         {},
+         "p/b.ccs:2: "},
+        {"no .ccs file", {{"p/x.yml", "a: b"}}, {}, "no .ccs file in the project"},
+        {"tuning and expanding at once",
+         {{"p/a.ccs", kData}},
+         Tuning("p/d.ccs", true),
+         "a dictionary is tuned for compression"},
+    };
+    for (const auto& bad : cases) {
+        const zumbrel::ProjectRunResult run = zumbrel::RunProject(bad.files, bad.options);
+        ASSERT_FALSE(run.Ok()) << bad.what;
+        EXPECT_EQ(run.errors.front().rfind(bad.error, 0), 0u)
+            << bad.what << ": " << run.errors.front();
+    }
+}
+
+TEST(RunProject, TunesADictionaryIntoTheProjectAndCompressesWithIt) {
+    const std::vector<zumbrel::ProjectFileText> plain = {{"p/ccscript/data.ccs", kData},
+                                                         {"p/ccscript/main.ccs", kMain}};
+    const ProjectRunOptions tune = Tuning("p/ccscript/dictionary.ccs");
+    const zumbrel::ProjectRunResult run = zumbrel::RunProject(plain, tune);
+    ASSERT_TRUE(run.Ok()) << run.errors.front();
+    const auto files = ByPath(run);
+    ASSERT_TRUE(files.contains("p/ccscript/dictionary.ccs"));
+    const auto& written = *files.at("p/ccscript/dictionary.ccs");
+    ASSERT_TRUE(written.dictionaryFile && written.changed);
+    EXPECT_TRUE(zumbrel::IsTunedDictionaryFile(*written.changed));
+    EXPECT_NE(std::find(run.notes.begin(), run.notes.end(),
+                        "using the tuned dictionary in p/ccscript/dictionary.ccs"),
+              run.notes.end());
+
+    // Expanded with that dictionary, the compressed file is the plain one.
+    zumbrel::DictionaryInUse dictionary;
+    std::string error;
+    ASSERT_TRUE(zumbrel::ReadDictionaryInUse(*written.changed, "d.ccs", dictionary, error))
+        << error;
+    const auto& data = *files.at("p/ccscript/data.ccs");
+    ASSERT_TRUE(data.changed);
+    EXPECT_EQ(zumbrel::ExpandCcsFile(*data.changed, dictionary, false).result, kData);
+
+    // Tuned again, a project with its own dictionary gets the new one in
+    // its place, not a second one.
+    std::vector<zumbrel::ProjectFileText> withOwn = plain;
+    withOwn.push_back({"p/ccscript/tuned.ccs", *written.changed});
+    const zumbrel::ProjectRunResult again = zumbrel::RunProject(withOwn, tune);
+    ASSERT_TRUE(again.Ok()) << again.errors.front();
+    EXPECT_FALSE(ByPath(again).contains("p/ccscript/dictionary.ccs"));
+    EXPECT_TRUE(ByPath(again).at("p/ccscript/tuned.ccs")->dictionaryFile);
+
+    // Two dictionaries in one project cannot be told apart.
+    withOwn.push_back({"p/ccscript/other.ccs", *written.changed});
+    const zumbrel::ProjectRunResult two = zumbrel::RunProject(withOwn, {});
+    ASSERT_FALSE(two.Ok());
+    EXPECT_EQ(two.errors.front(), "two tuned dictionaries in one project, p/ccscript/other.ccs "
+                                  "and p/ccscript/tuned.ccs; keep one");
+}
+
+} // namespace
