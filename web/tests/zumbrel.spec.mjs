@@ -271,6 +271,8 @@ test.describe('the project panel', () => {
         for (const [name, bytes] of Object.entries(expected)) {
             expect(Buffer.from(written[name]).equals(bytes), name).toBe(true);
         }
+        // The picture for the README: both panels in use.
+        await compressInPage(page, '@Is that the meteor in the hills? I think that you should know about it.');
         await page.screenshot({ path: path.join(repoRoot, 'docs/images/web-zumbrel.png'), fullPage: true });
     });
 });
