@@ -94,9 +94,7 @@ async function compress() {
         }
     }
     bar.value = bar.max;
-    textStatus.textContent = answer.changed
-        ? `Done: ${before.length.toLocaleString()} → ${answer.text.length.toLocaleString()} characters.`
-        : 'Done: nothing to compress.';
+    textStatus.textContent = answer.changed ? 'Compressed.' : 'Nothing to compress.';
     playChime();
 }
 
