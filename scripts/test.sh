@@ -15,7 +15,13 @@ echo "== Tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 echo "== Tests (Release)"
 (cd "$root" && ctest --preset release -j 2) || status=1
 echo "== Browser tests (Chromium, against the programs in build/)"
-(cd "$root/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund &&
+# Playwright 1.66 runs on node 20 or newer; Debian 12's own node is 18.
+if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)'; then
+    echo "the browser tests need node 20 or newer, this is node $(node --version)" >&2
+    status=1
+elif ! (cd "$root/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund &&
     "$root/scripts/web.sh" --build-only &&
-    ZK_NATIVE_BUILD="$root/build" npx playwright test) || status=1
+    ZK_NATIVE_BUILD="$root/build" npx playwright test); then
+    status=1
+fi
 exit "$status"

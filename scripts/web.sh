@@ -41,10 +41,12 @@ if [ ! -d "$root/web/node_modules/fflate" ] ||
 fi
 
 # The automaton writer runs on this machine during the cross build.
+# Its programs go to one known folder, wherever the sources keep it.
 cmake -S "$root" -B "$out/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_GUI=OFF \
-    -DZK_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
+    -DZK_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$out/host/bin" \
+    "${launcher[@]}" >/dev/null
 cmake --build "$out/host" -j "$jobs" --target zumbrel_automaton_writer
-writer="$(find "$out/host" -type f -name zumbrel_automaton_writer -perm -u+x | head -n 1)"
+writer="$out/host/bin/zumbrel_automaton_writer"
 
 if [ -x "$root/scripts/build-yaml-cpp-wasm.sh" ]; then
     "$root/scripts/build-yaml-cpp-wasm.sh"
