@@ -32,7 +32,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libutfcpp-dev libcli11-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-liberation xvfb xauth openbox xdotool xclip python3
-    libyaml-cpp-dev python3-yaml
+    libyaml-cpp-dev python3-yaml python3-gi
     help2man imagemagick file dpkg-dev desktop-file-utils appstream lintian
 )
 missing=()
