@@ -1,7 +1,7 @@
 // Expand() with a dictionary given at run time.
 
-#include "bracketed_group.h"
-#include "hex_digit.h"
+#include "zumbrel/bracketed_group.h"
+#include "zumbrel/hex_digit.h"
 
 #include "zumbrel/expand.h"
 #include "zumbrel/phrase_dictionary.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hex_digit.h"
+#include "zumbrel/hex_digit.h"
 
 #include <cstddef>
 #include <string_view>

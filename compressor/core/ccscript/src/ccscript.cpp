@@ -1,7 +1,7 @@
 #include "zumbrel/ccscript.h"
 
 #include "ccs_outline.h"
-#include "dictionary_code.h"
+#include "zumbrel/dictionary_code.h"
 
 #include "zumbrel/dictionary.h"
 #include "zumbrel/expand.h"

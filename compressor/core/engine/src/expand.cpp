@@ -1,6 +1,6 @@
 #include "zumbrel/expand.h"
 
-#include "dictionary_code.h"
+#include "zumbrel/dictionary_code.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "zumbrel/optimal.h"
 
 #include "automaton.h"
-#include "bracketed_group.h"
 #include "compiled_dictionary.h"
 #include "engine_detail.h"
 #include "group_interiors.h"
 #include "lane_scan.h"
+#include "zumbrel/bracketed_group.h"
 
 #include "zumbrel/phrase_dictionary.h"
 

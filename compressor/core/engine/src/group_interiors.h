@@ -5,7 +5,7 @@
 // text (and, since a phrase holds no "]" outside its own groups, never
 // starts inside one either).
 
-#include "bracketed_group.h"
+#include "zumbrel/bracketed_group.h"
 
 #include <cstdint>
 #include <string_view>

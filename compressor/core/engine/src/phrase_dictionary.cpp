@@ -1,8 +1,8 @@
 #include "zumbrel/phrase_dictionary.h"
 
-#include "bracketed_group.h"
 #include "compiled_dictionary.h"
-#include "hex_digit.h"
+#include "zumbrel/bracketed_group.h"
+#include "zumbrel/hex_digit.h"
 
 #include "zumbrel/dictionary.h"
 

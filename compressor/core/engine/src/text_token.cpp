@@ -1,7 +1,7 @@
 #include "zumbrel/text_token.h"
 
-#include "bracketed_group.h"
-#include "hex_digit.h"
+#include "zumbrel/bracketed_group.h"
+#include "zumbrel/hex_digit.h"
 
 namespace zumbrel {
 namespace {

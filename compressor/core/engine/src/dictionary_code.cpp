@@ -1,6 +1,6 @@
-#include "dictionary_code.h"
+#include "zumbrel/dictionary_code.h"
 
-#include "bracketed_group.h"
+#include "zumbrel/bracketed_group.h"
 
 #include <array>
 #include <cstdint>

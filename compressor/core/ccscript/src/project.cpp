@@ -2,7 +2,7 @@
 
 #include "ccs_outline.h"
 #include "control_codes.h"
-#include "hex_digit.h"
+#include "zumbrel/hex_digit.h"
 
 #include "zumbrel/ccscript.h"
 #include "zumbrel/dictionary.h"

@@ -1,6 +1,6 @@
 #include "zumbrel/game_bytes.h"
 
-#include "bracketed_group.h"
+#include "zumbrel/bracketed_group.h"
 
 #include <algorithm>
 
