@@ -16,7 +16,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${1:-$root/build-web/yaml-cpp}"
 work="$root/build-web/yaml-cpp-source"
 
-if [ -f "$prefix/lib/libyaml-cpp.a" ] && [ -f "$prefix/include/yaml-cpp/yaml.h" ]; then
+stamp="$prefix/.built-with-exceptions"
+if [ -f "$stamp" ] && [ -f "$prefix/lib/libyaml-cpp.a" ] && [ -f "$prefix/include/yaml-cpp/yaml.h" ]; then
     echo "yaml-cpp for WebAssembly is installed in $prefix"
     exit 0
 fi
@@ -69,8 +70,11 @@ mkdir -p "$work"
 src="$work/source"
 
 # Static, without tests, tools or the contrib parts the core does not use.
+# With C++ exceptions: yaml-cpp reports every fault of a file by throwing,
+# and the core catches that to name the file and its line.
 emcmake cmake -S "$src" -B "$work/build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS=-fexceptions \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DYAML_BUILD_SHARED_LIBS=OFF \
     -DYAML_CPP_BUILD_TESTS=OFF \
@@ -80,5 +84,6 @@ emcmake cmake -S "$src" -B "$work/build" -G Ninja \
 cmake --build "$work/build" -j "$(nproc)"
 rm -rf "$prefix"
 cmake --install "$work/build" >/dev/null
+touch "$stamp"
 rm -rf "$work"
 echo "yaml-cpp for WebAssembly installed in $prefix"
