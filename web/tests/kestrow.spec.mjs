@@ -134,12 +134,13 @@ test('Enter in a name box applies, and a dropped image opens', async ({ page }) 
     const dir = tempDir();
     const image = makeImage({ headered: true });
     fs.writeFileSync(path.join(dir, 'dropped.sfc'), image);
-    await page.evaluate((bytes) => {
+    await page.evaluate((base64) => {
         const transfer = new DataTransfer();
-        transfer.items.add(new File([new Uint8Array(bytes)], 'dropped.sfc'));
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        transfer.items.add(new File([bytes], 'dropped.sfc'));
         for (const type of ['dragenter', 'dragover', 'drop'])
             document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, [...image]);
+    }, image.toString('base64'));
     await expect(page.locator('#Text1')).toHaveValue(JSON.parse(cli(dir, ['list', '--json', 'dropped.sfc']).stdout).names[0]);
 
     await page.fill('#Text45', 'Yo-Yo');
@@ -147,6 +148,57 @@ test('Enter in a name box applies, and a dropped image opens', async ({ page }) 
     expect(cli(dir, ['set', 'dropped.sfc', '45', 'Yo-Yo']).status).toBe(0);
     const saved = await downloadOf(page, '#Savor');
     expect(saved.bytes.equals(fs.readFileSync(path.join(dir, 'dropped.sfc')))).toBe(true);
+});
+
+// Where the browser hands out file handles (File System Access API), Save ROM
+// writes into the file itself, after reading it again. The handle here is a
+// stand-in that keeps the file in the page.
+test('an image opened through a file handle is written back into its file', async ({ page }) => {
+    const dir = tempDir();
+    const image = makeImage({ headered: true });
+    // Meanwhile another program changed a byte outside the table.
+    const changedMeanwhile = Buffer.from(image);
+    changedMeanwhile[0x8000] = 0x42;
+    fs.writeFileSync(path.join(dir, 'rom.smc'), changedMeanwhile);
+    expect(cli(dir, ['set', 'rom.smc', '36', 'Steak']).status).toBe(0);
+
+    await page.evaluate(([first, second]) => {
+        const decode = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+        const versions = [decode(first), decode(second)];
+        window.fileReads = 0;
+        window.writtenBytes = null;
+        const handle = {
+            kind: 'file',
+            name: 'rom.smc',
+            async getFile() {
+                const bytes = versions[Math.min(window.fileReads++, 1)];
+                return new File([bytes], 'rom.smc');
+            },
+            async requestPermission() { return 'granted'; },
+            async createWritable() {
+                const parts = [];
+                return {
+                    async write(data) { parts.push(new Uint8Array(data)); },
+                    async close() {
+                        let binary = '';
+                        for (const byte of parts.at(-1))
+                            binary += String.fromCharCode(byte);
+                        window.writtenBytes = btoa(binary);
+                    },
+                    async abort() {},
+                };
+            },
+        };
+        window.showOpenFilePicker = async () => [handle];
+    }, [image.toString('base64'), changedMeanwhile.toString('base64')]);
+    await page.click('#Romy');
+    await expect(page.locator('#romInfo')).toContainText('Save ROM writes into this file');
+    await page.fill('#Text36', 'Steak');
+    await page.click('#Savor');
+    await expect.poll(() => page.evaluate(() => window.writtenBytes !== null)).toBe(true);
+    const written = Buffer.from(await page.evaluate(() => window.writtenBytes), 'base64');
+    expect(written.equals(fs.readFileSync(path.join(dir, 'rom.smc')))).toBe(true);
+    expect(downloads).toHaveLength(0);
 });
 
 const SUBSTITUTIONS = "'я': '[B0]'\n'ж': '[91 92]'\n";
