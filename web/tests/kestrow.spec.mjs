@@ -123,6 +123,10 @@ test('images with and without a header: read, one name changed, saved as kestrow
         await page.fill('#Text30', 'Bu!y');
         await page.click('#Command2');
         expect(await pageWarnings(page)).toEqual(cliWarnings(expected.stderr + second.stderr));
+        if (!headered) {
+            fs.mkdirSync(path.join(repo, 'docs/images'), { recursive: true });
+            await page.screenshot({ path: path.join(repo, 'docs/images/web-kestrow.png'), fullPage: true });
+        }
         const saved = await downloadOf(page, '#Savor');
         expect(saved.name).toBe(name);
         expect(saved.bytes.equals(fs.readFileSync(path.join(dir, name)))).toBe(true);
