@@ -65,6 +65,9 @@ if [ -n "$version" ]; then spec="yaml-cpp=$version"; fi
 
 rm -rf "$work"
 mkdir -p "$work"
+# apt checks the downloaded files against the signed archive index;
+# --no-check only skips the uploader's signature on the .dsc, which would
+# need the debian-keyring package.
 (cd "$work" && apt-get source --download-only -qq "$spec" >/dev/null &&
     dpkg-source --no-check -x ./*.dsc source >/dev/null)
 src="$work/source"
