@@ -123,10 +123,6 @@ test('images with and without a header: read, one name changed, saved as kestrow
         await page.fill('#Text30', 'Bu!y');
         await page.click('#Command2');
         expect(await pageWarnings(page)).toEqual(cliWarnings(expected.stderr + second.stderr));
-        if (!headered) {
-            fs.mkdirSync(path.join(repo, 'docs/images'), { recursive: true });
-            await page.screenshot({ path: path.join(repo, 'docs/images/web-kestrow.png'), fullPage: true });
-        }
         const saved = await downloadOf(page, '#Savor');
         expect(saved.name).toBe(name);
         expect(saved.bytes.equals(fs.readFileSync(path.join(dir, name)))).toBe(true);
@@ -210,13 +206,20 @@ const SUBSTITUTIONS = "'я': '[B0]'\n'ж': '[91 92]'\n";
 // All 49 names: substitution letters, a bracketed code, words YAML 1.1 would
 // not read as text unquoted, and a six-letter hero name.
 function namesYaml() {
-    const special = { '0.0': 'Ramsey', '0.1': '"Yes"', '1.2': 'яB[C2]', '4.0': 'ж.ж', '5.6': "'010'", '6.0': 'Boxing' };
+    const names = [
+        ['Ramsey', '"Yes"', 'Otto', 'Brin', 'Cole', 'Dax', 'Finn'],
+        ['Gwen', 'Hana', 'яB[C2]', 'Ivy', 'Juno', 'Kira', 'Lia'],
+        ['Milo', 'Nico', 'Oren', 'Pip', 'Quin', 'Rolf', 'Sven'],
+        ['Tao', 'Umi', 'Vin', 'Wu', 'Xan', 'Yori', 'Zed'],
+        ['ж.ж', 'Rex', 'Biscut', 'Fang', 'Mutt', 'Scout', 'Tuck'],
+        ['Pie', 'Taco', 'Bagel', 'Sushi', 'Waffle', 'Mango', "'010'"],
+        ['Boxing', 'Kites', 'Chess', 'Jazz', 'Yoyos', 'Comics', 'Rocks'],
+    ];
     let text = '';
-    for (let group = 0; group < 7; ++group) {
-        text += `${group}:\n`;
-        for (let n = 1; n <= 7; ++n)
-            text += `  Name ${n}: ${special[`${group}.${n - 1}`] ?? `N${group}x${n}`}\n`;
-    }
+    names.forEach((group, g) => {
+        text += `${g}:\n`;
+        group.forEach((name, n) => { text += `  Name ${n + 1}: ${name}\n`; });
+    });
     return text;
 }
 
@@ -250,6 +253,8 @@ test('dont_care_names.yml exported and imported, with substitutions, as kestrow-
     expect(await pageWarnings(page)).toEqual(cliWarnings(imported.stderr));
     expect(await pageWarnings(page)).toHaveLength(1);
     expect(await boxTexts(page)).toEqual(JSON.parse(cli(dir, ['list', '--json', 'rom.sfc']).stdout).names);
+    fs.mkdirSync(path.join(repo, 'docs/images'), { recursive: true });
+    await page.screenshot({ path: path.join(repo, 'docs/images/web-kestrow.png'), fullPage: true });
     const saved = await downloadOf(page, '#Savor');
     expect(saved.bytes.equals(fs.readFileSync(path.join(dir, 'rom.sfc')))).toBe(true);
 
