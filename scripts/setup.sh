@@ -4,9 +4,10 @@
 # second tree in build-asan/ uses AddressSanitizer and
 # UndefinedBehaviorSanitizer; with --release a third tree in build-release/ is
 # an optimised Release build, the kind a package is made from. Every tree
-# treats compiler warnings as errors. With --web the packages of the browser
-# edition come too (emscripten, chromium, node and npm); --packages-only
-# installs the packages and builds nothing.
+# treats compiler warnings as errors. With --packages-only it installs the
+# packages and builds nothing (zumbrel.sh and kestrow.sh then build their
+# one program). With --web the packages of the browser edition come too
+# (emscripten, chromium, node and npm).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,9 +21,13 @@ for arg in "$@"; do
     --release) release=1 ;;
     --web) web=1 ;;
     --packages-only) packages_only=1 ;;
-    *) echo "usage: $0 [--sanitize] [--release] [--web] [--packages-only]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--sanitize] [--release] [--web] | $0 --packages-only [--web]" >&2; exit 2 ;;
     esac
 done
+if ((packages_only && (sanitize || release))); then
+    echo "$0: --packages-only builds no tree; it takes no other option" >&2
+    exit 2
+fi
 
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
@@ -30,7 +35,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libutfcpp-dev libcli11-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-liberation xvfb xauth openbox xdotool xclip python3
-    libyaml-cpp-dev python3-yaml
+    libyaml-cpp-dev python3-yaml python3-gi
     help2man imagemagick file dpkg-dev desktop-file-utils appstream lintian
 )
 if ((web)); then
