@@ -120,6 +120,10 @@ function insertLineBreak() {
 }
 
 fred.addEventListener('keydown', (event) => {
+    if (event.isComposing) {
+        // Enter ends an input method's composition; it compresses nothing.
+        return;
+    }
     if (event.key === 'Enter' && !event.altKey && !event.shiftKey) {
         event.preventDefault();
         if (event.ctrlKey || event.metaKey) {
