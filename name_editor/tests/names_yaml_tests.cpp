@@ -637,10 +637,11 @@ TEST(NamesYaml, CharacterSubstitutionsWorkBothWays) {
     // Without them the letters stand for no byte.
     EXPECT_THROW(ParseNamesYaml(yaml, {}), NamesYamlError);
 
-    // "я" and "ж" alone stand for their bytes; "ю" stands for a plain letter,
-    // and [C0] and [C3] each for two letters, so those stay as they read.
+    // "я", "ж" and "ю" alone stand for their bytes, "ю" also where the game
+    // has its own "U"; [C0] and [C3] stand for two letters each, so those
+    // stay as they read.
     const std::string written = NamesToYaml(fields, substitutions);
-    EXPECT_NE(written.find("  Name 1: яжUA\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("  Name 1: яжюA\n"), std::string::npos) << written;
     EXPECT_NE(written.find("  Name 2: '[C0][C0][C3][C3]'\n"), std::string::npos) << written;
     EXPECT_EQ(ParseNamesYaml(written, substitutions), fields);
 
@@ -650,6 +651,39 @@ TEST(NamesYaml, CharacterSubstitutionsWorkBothWays) {
         table[k % 49] = Field{0xB1, 0xB2, 0xB0, 0x00, 0xB0, 0x00};
         const std::string text = NamesToYaml(table, substitutions);
         ASSERT_EQ(ParseNamesYaml(text, substitutions), table) << text;
+    }
+}
+
+// A translation's letters share bytes with the game's own: with a Russian
+// project's "Н" for 0x7F, the game's "O", the export writes the project's
+// letters, so that import then export gives the file back.
+TEST(NamesYaml, SubstitutedLettersWinOverTheGamesOnExport) {
+    const CharacterSubstitutions russian =
+        CharacterSubstitutions::Parse("'Н': '[7F]'\n'е': '[96]'\n'с': '[A3]'\n'П': '[80]'\n");
+    const struct {
+        std::string name;    // group 0, Name 1, as read
+        Field field;         // the bytes it stands for
+        std::string written; // as the export writes it
+    } cases[] = {
+        {"Несс", Field{0x7F, 0x96, 0xA3, 0xA3, 0x00, 0x00}, "Несс"},
+        {"Пес", Field{0x80, 0x96, 0xA3, 0x00, 0x00, 0x00}, "Пес"},
+        {"Нx[C2]", Field{0x7F, 0xA8, 0xC2, 0x00, 0x00, 0x00}, "Нx[C2]"},
+        {"Ofss", Field{0x7F, 0x96, 0xA3, 0xA3, 0x00, 0x00}, "Несс"},
+        // "N" and "e" are not the project's; "s" is its "с".
+        {"Ness", T("Ness"), "Neсс"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = ValidLines();
+        lines[1] = "  Name 1: " + c.name;
+        std::string yaml;
+        for (const std::string& line : lines)
+            yaml += line + "\n";
+        const Fields fields = ParseNamesYaml(yaml, russian);
+        EXPECT_EQ(fields[0], c.field) << c.name;
+        const std::string written = NamesToYaml(fields, russian);
+        EXPECT_NE(written.find("  Name 1: " + c.written + "\n"), std::string::npos) << written;
+        EXPECT_EQ(ParseNamesYaml(written, russian), fields);
+        EXPECT_EQ(NamesToYaml(ParseNamesYaml(written, russian), russian), written);
     }
 }
 

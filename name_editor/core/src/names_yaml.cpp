@@ -27,10 +27,11 @@ std::string NameKey(int n) {
     return "Name " + std::to_string(n + 1);
 }
 
-// The name of one field: each byte as its character when that is printable
-// ASCII other than "[" and not replaced on reading, otherwise as the
-// substituted character that alone stands for it and the bytes after it, or
-// as a bracketed code; trailing 0x00 dropped.
+// The name of one field: a run of bytes that one substituted character alone
+// stands for as that character (the project's letters are what its files
+// hold, also where the game's own letter has the same byte); any other byte
+// as its character when that is printable ASCII other than "[" and not
+// replaced on reading, otherwise as a bracketed code; trailing 0x00 dropped.
 std::string FieldText(const Field& field, const CharacterSubstitutions& substitutions) {
     std::size_t length = kNameBytes;
     while (length > 0 && field[length - 1] == 0)
@@ -39,12 +40,12 @@ std::string FieldText(const Field& field, const CharacterSubstitutions& substitu
     for (std::size_t i = 0; i < length;) {
         const int c = field[i] - kTextOffset;
         const char ascii = static_cast<char>(c);
-        if (c >= 0x20 && c <= 0x7E && c != '[' && !substitutions.Replaces({&ascii, 1})) {
-            text.push_back(ascii);
-            ++i;
-        } else if (const auto letter = substitutions.CharacterFor(&field[i], kNameBytes - i)) {
+        if (const auto letter = substitutions.CharacterFor(&field[i], length - i)) {
             text += letter->first;
             i += letter->second;
+        } else if (c >= 0x20 && c <= 0x7E && c != '[' && !substitutions.Replaces({&ascii, 1})) {
+            text.push_back(ascii);
+            ++i;
         } else {
             char code[5];
             std::snprintf(code, sizeof code, "[%02X]", field[i]);
