@@ -383,6 +383,8 @@ void EditorWindow::writeNames() {
     Names names;
     for (int k = 1; k <= kFieldCount; ++k)
         names[k - 1] = nameBox(k)->text().toStdString();
+    // The status line speaks of the write it follows, or of none.
+    showStatus({});
     std::vector<std::string> warnings;
     try {
         // Only an EarthBound image is written without asking, and such a

@@ -557,6 +557,14 @@ private slots:
         QCOMPARE(status->text(), again.join(QStringLiteral("; ")));
         e.child<QAction>(QStringLiteral("Romy"))->trigger();
         QCOMPARE(status->text(), QString());
+
+        // A write that fails leaves no word of an earlier one.
+        e.box(field)->setText(name);
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QVERIFY(QFile::resize(rom, 1000));
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QCOMPARE(e.prompter.boxes.size(), 1);
+        QCOMPARE(status->text(), QString());
     }
 
     // Load ROM with the real picker: it opens modally at the current folder,
