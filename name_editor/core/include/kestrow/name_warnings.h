@@ -14,8 +14,9 @@ namespace kestrow {
 
 // The ways field `field` (1 to 49) cannot hold `name` (UTF-8) as given:
 // characters past the sixth are cut, characters without a code are written
-// as 0x00. Empty when the name is written as it stands.
-//   field 5: "Yo-Yo!" ... characters without a code written as 0x00: "-!"
+// as 0x00. Empty when the name is written as it stands. For "Yo-Yo!" in
+// field 30:
+//   field 30: characters without a code written as 0x00: "-!"
 std::vector<std::string> NameWarnings(int field, std::string_view name);
 
 // The hero field `field` (1 to 28) is about to get a six-byte name, which the
