@@ -116,8 +116,7 @@ OptionHelp ForceHelp() {
     return {"--force", "",
             "set, import, import-yaml: write also to a file that does not look\n"
             "like an EarthBound ROM image (the game's title \"EARTH BOUND\" at\n"
-            "neither 0xFFC0 nor 0x101C0); without it such a file is refused.",
-            false};
+            "neither 0xFFC0 nor 0x101C0); without it such a file is refused."};
 }
 
 OptionHelp SubstitutionsHelp() {

@@ -6,6 +6,7 @@
 #include "rom_picker.h"
 
 #include <kestrow/name_table.h>
+#include <kestrow/name_warnings.h>
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QStylePainter>
@@ -277,7 +279,19 @@ void EditorWindow::createWidgets() {
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
-    // The window keeps its size: the client area plus the menu bar above it.
+    // Below the client area, a status line names what a write did to names
+    // the game cannot hold as typed.
+    statusLine_ = new QLabel(this);
+    statusLine_->setObjectName(QStringLiteral("statusLine"));
+    statusLine_->setTextFormat(Qt::PlainText);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(statusLine_, 1);
+    statusLine_->setMinimumWidth(0);
+    statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    // The window keeps its size: the client area, the menu bar above it and
+    // the status line below.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     nameBox(1)->setFocus();
 }
@@ -301,20 +315,20 @@ void EditorWindow::connectWidgets() {
 void EditorWindow::loadRomClicked() {
     // A picker closed without a choice leaves the path as it was, and the
     // names are read again from there.
-    if (std::optional<std::string> chosen = picker_.pick(this))
-        romPath_ = std::move(*chosen);
-    loadNames();
+    std::optional<std::string> chosen = picker_.pick(this);
+    loadNames(chosen ? *chosen : romPath_);
 }
 
 void EditorWindow::loadRom(const std::string& path) {
-    romPath_ = path;
-    loadNames();
+    loadNames(path);
 }
 
-void EditorWindow::loadNames() {
+void EditorWindow::loadNames(const std::string& path) {
+    // The file becomes the window's ROM only once its names have been read:
+    // a failed load keeps the ROM, its path and every box as they were.
     NameTable table;
     try {
-        table = ReadNameTable(romPath_);
+        table = ReadNameTable(path);
     } catch (const RomError& e) {
         prompter_.inform(this, kProgramTitle,
                          FileErrorText(QStringLiteral("The names could not be loaded from:"),
@@ -322,6 +336,8 @@ void EditorWindow::loadNames() {
                          MessageIcon::Critical);
         return;
     }
+    romPath_ = path;
+    showStatus({});
     // One box after the other: filling Text43 runs its keyword check before
     // Text44 to Text49 are filled, and a keyword that ends the program stops
     // the load there.
@@ -367,6 +383,9 @@ void EditorWindow::writeNames() {
     Names names;
     for (int k = 1; k <= kFieldCount; ++k)
         names[k - 1] = nameBox(k)->text().toStdString();
+    // The status line speaks of the write it follows, or of none.
+    showStatus({});
+    std::vector<std::string> warnings;
     try {
         // Only an EarthBound image is written without asking, and such a
         // file is asked about once.
@@ -379,13 +398,33 @@ void EditorWindow::writeNames() {
                 return;
             untitledAllowed_ = romPath_;
         }
-        WriteNameTable(romPath_, names);
+        UpdateNameTable(romPath_, [&](const NameTable& current) {
+            const Fields wanted = PlanNames(current, names);
+            warnings = HeroNameWarnings(current.fields, wanted, &names);
+            return wanted;
+        });
     } catch (const RomError& e) {
         prompter_.inform(this, kProgramTitle,
                          FileErrorText(QStringLiteral("The names could not be written to:"),
                                        e.path(), e.reason()),
                          MessageIcon::Critical);
+        return;
     }
+    // What the game's code changed in a name, and the hero names the game
+    // shows shorter, in kestrow-cli's words.
+    for (int k = 1; k <= kFieldCount; ++k)
+        for (std::string& warning : NameWarnings(k, names[k - 1]))
+            warnings.push_back(std::move(warning));
+    showStatus(warnings);
+}
+
+void EditorWindow::showStatus(const std::vector<std::string>& warnings) {
+    QStringList lines;
+    for (const std::string& warning : warnings)
+        lines << QString::fromStdString(warning);
+    // One line in the status bar; every warning, one per line, in its tip.
+    statusLine_->setText(lines.join(QStringLiteral("; ")));
+    statusLine_->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void EditorWindow::endProgram() {

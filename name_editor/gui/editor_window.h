@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -45,8 +46,8 @@ public:
     QLineEdit* favoriteThingBox() const { return nameBox(43); }
 
     // The ROM file that Load ROM read last and that Apply Changes and Save
-    // ROM write: empty until the picker confirms a file; only the picker
-    // changes it and nothing clears it.
+    // ROM write: empty until a file chosen in the picker has been read; a
+    // load that fails leaves it as it was, and nothing clears it.
     const std::string& romPath() const { return romPath_; }
 
     // Loads the names from `path` as if the picker had just confirmed it.
@@ -65,8 +66,9 @@ protected:
 private:
     void createWidgets();
     void connectWidgets();
-    void loadNames();
+    void loadNames(const std::string& path);
     void writeNames();
+    void showStatus(const std::vector<std::string>& warnings);
     void endProgram();
     void hiddenBazz();
 
@@ -89,6 +91,9 @@ private:
     QAction* loadRomAction{};                             // Romy
     QAction* saveRomAction{};                             // Savor
     QAction* exitAction{};                                // Exito
+    // What the last write did to names the game cannot hold as typed, in
+    // kestrow-cli's words; emptied by a load.
+    QLabel* statusLine_{}; // statusLine, in the status bar
 };
 
 } // namespace kestrow::gui

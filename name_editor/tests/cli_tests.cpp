@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -265,16 +266,22 @@ TEST_F(CliTest, HelpAndVersion) {
     Result r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: kestrow-cli list [--json] ROM\n", 0), 0u) << r.out;
-    for (const char* part : {"\n  or:  kestrow-cli set [--strict] ROM FIELD NAME\n",
-                             "\n  or:  kestrow-cli import [--strict] ROM FILE\n", "\n  --json\n",
-                             "\n  --strict\n", "\n  -h, --help\n", "\n  --version\n",
-                             "\nExit status:\n  0  ", "\n  2  ", "\nExample:\n  kestrow-cli "})
+    for (const char* part :
+         {"\n  or:  kestrow-cli set [--strict] [--force] ROM FIELD NAME\n",
+          "\n  or:  kestrow-cli import [--strict] [--force] ROM FILE\n",
+          "\n  or:  kestrow-cli import-yaml [--strict] [--substitutions FILE] "
+          "[--force] ROM FILE\n",
+          "\n  or:  kestrow-cli export-yaml [-o FILE] [--substitutions FILE] "
+          "ROM\n",
+          "\n  --force\n", "\n  --json\n", "\n  --strict\n", "\n  -h, --help\n", "\n  --version\n",
+          "\nExit status:\n  0  ", "\n  2  ", "\nExample:\n  kestrow-cli "})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     EXPECT_EQ(Run({"-h"}).out, r.out);
 
     r = Run({"set", "--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: kestrow-cli set [--strict] ROM FIELD NAME\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("Usage: kestrow-cli set [--strict] [--force] ROM FIELD NAME\n", 0), 0u)
+        << r.out;
 
     r = Run({"--version"});
     EXPECT_EQ(r.status, 0);
@@ -637,6 +644,115 @@ TEST_F(CliTest, ExportYamlOutputFiles) {
     // Nothing is left beside a file that could not be written.
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
         EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+}
+
+// export-yaml never writes its YAML over the image it reads, whatever name
+// the output has for it: the same path, a symbolic or a hard link, or
+// standard output appended to it. Nothing is written and the status is 2.
+TEST_F(CliTest, ExportYamlNeverWritesOverTheRomItReads) {
+    const std::string rom = MakeRom();
+    const Bytes before = ReadAll(rom);
+    const std::string symlink = dir_.File("link.sfc");
+    std::filesystem::create_symlink("rom.sfc", symlink);
+    const std::string hardlink = dir_.File("hard.sfc");
+    std::filesystem::create_hard_link(rom, hardlink);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        bool appendStdoutToRom; // standard output opened on the ROM for appending
+        std::string named;      // the output as the message names it
+    } cases[] = {
+        {"the same path", {"export-yaml", "-o", rom, rom}, false, rom},
+        {"another spelling",
+         {"export-yaml", rom, "-o", dir_.File("./rom.sfc")},
+         false,
+         dir_.File("./rom.sfc")},
+        {"a symbolic link", {"export-yaml", rom, "-o", symlink}, false, symlink},
+        {"the ROM read through a link", {"export-yaml", symlink, "-o", rom}, false, rom},
+        {"a hard link", {"export-yaml", rom, "-o", hardlink}, false, hardlink},
+        {"/dev/stdout on the ROM", {"export-yaml", rom, "-o", "/dev/stdout"}, true, "/dev/stdout"},
+        {"standard output on the ROM", {"export-yaml", rom}, true, "standard output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zk_test::Command command;
+        command.program = g_cli;
+        command.args = c.args;
+        command.inputPath = "/dev/null";
+        command.out = c.appendStdoutToRom ? zk_test::Output::To(rom, O_WRONLY | O_APPEND)
+                                          : zk_test::Output::Captured();
+        const Result r = zk_test::RunProcess(command);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "kestrow-cli: " + c.named + ": is the ROM image being read (" +
+                             c.args[c.args[1] == "-o" ? 3 : 1] +
+                             "); nothing written (the names would replace it)\n");
+        EXPECT_TRUE(ReadAll(rom) == before);
+        EXPECT_TRUE(std::filesystem::is_symlink(symlink));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+    // Another file is written as before.
+    const Result r = Run({"export-yaml", rom, "-o", dir_.File("names.yml")});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// import-yaml types plain names as CoilSnake's YAML 1.1 reader does, and
+// refuses an alias bomb in the names or the substitutions file at once,
+// naming the file and the line; the ROM is left as it was.
+TEST_F(CliTest, YamlImportReadsPlainScalarsAndAliasesAsCoilSnake) {
+    const std::string rom = MakeRom();
+    std::string valid;
+    for (int g = 0; g < 7; ++g) {
+        valid += std::to_string(g) + ":\n";
+        for (int n = 1; n <= 7; ++n)
+            valid +=
+                "  Name " + std::to_string(n) + ": " + (g == 0 && n == 1 ? "007" : "Abc") + "\n";
+    }
+    std::string bomb = "'x': &a [x, x, x, x, x, x, x, x, x, x]\n";
+    for (char level = 'b'; level <= 'i'; ++level) {
+        bomb += std::string("'") + level + "': &" + level + " [";
+        for (int k = 0; k < 10; ++k)
+            bomb += std::string(k ? ", *" : "*") + static_cast<char>(level - 1);
+        bomb += "]\n";
+    }
+    const std::string names = dir_.File("names.yml");
+    const std::string substitutions = dir_.File("substitutions.yml");
+    const Bytes before = ReadAll(rom);
+    const struct {
+        const char* what;
+        std::string names, substitutions; // "" for no substitutions file
+        std::string error;                // "" when accepted
+    } cases[] = {
+        {"a plain boolean",
+         [&] {
+             std::string text = valid;
+             text.replace(text.find("Name 2: Abc"), 11, "Name 2: No");
+             return text;
+         }(),
+         "", names + ": line 3: group 0, Name 2, \"No\", is the boolean false"},
+        {"an alias bomb of names", bomb + valid, "", names + ": line 4: the aliases expand"},
+        {"an alias bomb of substitutions", valid, bomb,
+         substitutions + ": line 4: the aliases expand"},
+        {"a plain number", valid, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        { std::ofstream(names, std::ios::trunc) << c.names; }
+        std::vector<std::string> args = {"import-yaml", rom, names};
+        if (!c.substitutions.empty()) {
+            std::ofstream(substitutions, std::ios::trunc) << c.substitutions;
+            args.insert(args.begin() + 1, {"--substitutions", substitutions});
+        }
+        const Result r = Run(args);
+        if (c.error.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(Slice(TableBytes(rom), 0, 6), (Bytes{0x67, 0x00, 0x00, 0x00, 0x00, 0x00}));
+        } else {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err.rfind("kestrow-cli: " + c.error, 0), 0u) << r.err;
+            EXPECT_TRUE(ReadAll(rom) == before);
+        }
+    }
 }
 
 // Names that are not UTF-8 stay apart and are created as given; "-" is

@@ -73,7 +73,7 @@ Fields FixtureFields() {
         T("Yes"),
         T("off"),
         T("Ninten"),
-        T("010"),
+        T("8"),
         T("yes"),
         T("~"),
         // 1
@@ -103,7 +103,7 @@ Fields FixtureFields() {
         // 4
         T("King"),
         T("true"),
-        T("0x1F"),
+        T("31"),
         T("Bubby"),
         T("Mr. Ed"),
         T("*Star"),
@@ -323,7 +323,9 @@ TEST(NamesYaml, RefusesAnyFaultNamingItsLine) {
         {0, "7:", "line 57: unexpected key \"7\" (the groups are the numbers 0 to 6)"},
         {0, "-1: x", "line 57: unexpected key \"-1\""},
         {9, "'1':", "line 9: unexpected key \"1\""},
-        {9, "01:", "line 9: unexpected key \"01\""},
+        {9, "1.0:", "line 9: unexpected key \"1.0\""},
+        {9, "true:", "line 9: unexpected key \"true\""},
+        {9, "0x0:", "line 9: the file has group 0 twice"},
         {9, "0:", "line 9: the file has the key \"0\" twice"},
         {0, "? [a]\n: b", "line 57: the file has a key that is not a plain text or number"},
         {0, "---\n0: {}", "line 58: a second YAML document"},
@@ -390,22 +392,153 @@ TEST(NamesYaml, RefusesAnyFaultNamingItsLine) {
     }
 }
 
-TEST(NamesYaml, TakesScalarsAsTheTextInTheFile) {
-    std::vector<std::string> lines = ValidLines();
+// The file as a YAML 1.1 reader such as CoilSnake's types it: quoted names
+// and names tagged !!str are their text; a plain integer in any of YAML
+// 1.1's forms is its decimal text, as CoilSnake writes it; a plain boolean,
+// float or date is refused with its line.
+TEST(NamesYaml, TypesPlainScalarsAsYaml11Does) {
     const struct {
-        std::string value;
-        Field field;
+        std::string value; // group 1, Name 1 (line 10)
+        std::string text;  // the name it reads as, or
+        std::string error; // the start of the refusal
     } cases[] = {
-        {"0x1F", T("0x1F")},  {"1_000", T("1_000")}, {"+12", T("+12")},      {"1:20", T("1:20")},
-        {"Yes", T("Yes")},    {"ON", T("ON")},       {".5", T(".5")},        {"!!str 12", T("12")},
-        {"\"\\t\"", T("\t")}, {"&a Ab", T("Ab")},    {"'it''s'", T("it's")},
+        {"007", "7", ""},
+        {"010", "8", ""},
+        {"0x1F", "31", ""},
+        {"0x_1_f", "31", ""},
+        {"-0x1F", "-31", ""},
+        {"0b1010", "10", ""},
+        {"+0b1_010", "10", ""},
+        {"1_000", "1000", ""},
+        {"+12", "12", ""},
+        {"-0", "0", ""},
+        {"-000", "0", ""},
+        {"0_", "0", ""},
+        {"1:30", "90", ""},
+        {"1:20", "80", ""},
+        {"-1:0:5", "-3605", ""},
+        {"0xFFFFF", "1048575", "line 10: group 1, Name 1, \"1048575\", is 7 bytes long"},
+        {"0x" + std::string(60, 'F'), "", "line 10: group 1, Name 1, \"1766847064778384"},
+        {"0b_", "", "line 10: group 1, Name 1, \"0b_\", is a number it cannot read"},
+        {"0x_", "", "line 10: group 1, Name 1, \"0x_\", is a number it cannot read"},
+        // Not numbers to a YAML 1.1 reader: text as written.
+        {"08", "08", ""},
+        {"1e3", "1e3", ""},
+        {"0o17", "0o17", ""},
+        {"1:60", "1:60", ""},
+        {"0:30", "0:30", ""},
+        {"y", "y", ""},
+        {"N", "N", ""},
+        {"yES", "yES", ""},
+        // Quoted or tagged !!str: the text.
+        {"'007'", "007", ""},
+        {"\"Yes\"", "Yes", ""},
+        {"!!str 0x1F", "0x1F", ""},
+        {"!!str Off", "Off", ""},
+        {"&a 010", "8", ""},
+        {"'it''s'", "it's", ""},
+        {"\"\\t\"", "\t", ""},
+        // Not text to a YAML 1.1 reader.
+        {"Yes", "", "line 10: group 1, Name 1, \"Yes\", is the boolean true to a YAML 1.1 reader"},
+        {"no", "", "line 10: group 1, Name 1, \"no\", is the boolean false"},
+        {"On", "", "line 10: group 1, Name 1, \"On\", is the boolean true"},
+        {"OFF", "", "line 10: group 1, Name 1, \"OFF\", is the boolean false"},
+        {"TRUE", "", "line 10: group 1, Name 1, \"TRUE\", is the boolean true"},
+        {"false", "", "line 10: group 1, Name 1, \"false\", is the boolean false"},
+        {"1.5", "", "line 10: group 1, Name 1, \"1.5\", is a floating-point number"},
+        {".5", "", "line 10: group 1, Name 1, \".5\", is a floating-point number"},
+        {"-.inf", "", "line 10: group 1, Name 1, \"-.inf\", is a floating-point number"},
+        {".NaN", "", "line 10: group 1, Name 1, \".NaN\", is a floating-point number"},
+        {"1.0e+3", "", "line 10: group 1, Name 1, \"1.0e+3\", is a floating-point number"},
+        {"1:30.5", "", "line 10: group 1, Name 1, \"1:30.5\", is a floating-point number"},
+        {"2001-12-14", "", "line 10: group 1, Name 1, \"2001-12-14\", is a date"},
+        {"=", "", "line 10: group 1, Name 1, \"=\", is a key of its own"},
+        {"~", "", "line 10: group 1, Name 1 has no text"},
     };
     for (const auto& c : cases) {
-        lines[1] = "  Name 1: " + c.value;
+        std::vector<std::string> lines = ValidLines();
+        lines[9] = "  Name 1: " + c.value;
         std::string yaml;
         for (const std::string& line : lines)
             yaml += line + "\n";
-        EXPECT_EQ(ParseNamesYaml(yaml)[0], c.field) << c.value;
+        try {
+            const Fields fields = ParseNamesYaml(yaml);
+            EXPECT_EQ(c.error, "") << c.value << " accepted";
+            EXPECT_EQ(fields[7], T(c.text)) << c.value;
+        } catch (const NamesYamlError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+            EXPECT_NE(c.error, "") << c.value;
+        }
+    }
+}
+
+// PyYAML, the reader CoilSnake uses, types every one of these plain scalars
+// as the reading here does: a number becomes CoilSnake's text of it, text
+// stays as written, and anything else is refused. (CoilSnake itself would
+// write a boolean as "True" or "False", Python's text for it; that is never
+// what a name such as No or On meant, so it is refused instead.)
+TEST(NamesYaml, PlainScalarsAreTypedAsPyYamlTypesThem) {
+    static const char* const kReader = R"(
+import sys, yaml
+loader = getattr(yaml, 'CSafeLoader', yaml.SafeLoader)
+for path in sys.argv[1:]:
+    try:
+        with open(path, encoding='utf-8') as f:
+            name = yaml.load(f, Loader=loader)[1]['Name 1']
+    except (yaml.YAMLError, ValueError):
+        name = None
+    if isinstance(name, int) and not isinstance(name, bool):
+        name = str(name)
+    print(name if isinstance(name, str) else '!refused')
+)";
+    const std::vector<std::string> values = {
+        "7",    "007",   "010",        "08",       "0x1F",   "0X1F",   "0x1f_", "-0x1F", "+0b101",
+        "0b2",  "1_000", "_1",         "1__",      "-0",     "+0",     "0_",    "00",    "1:30",
+        "1:5",  "1:60",  "0:30",       "10:0:1",   "-1:0:5", "1:30.5", "1.5",   ".5",    "._",
+        "5.",   "1e3",   "1.0e3",      "1.0e+3",   "1E-2",   ".inf",   "-.Inf", ".NAN",  ".nan_",
+        "yes",  "Yes",   "YES",        "yEs",      "y",      "Y",      "n",     "no",    "NO",
+        "on",   "On",    "oN",         "off",      "OFF",    "true",   "True",  "tRUE",  "false",
+        "null", "Null",  "NULL",       "nULL",     "~",      "=",      "0o7",   "0b_",   "0x_",
+        "12:3", "1_2:3", "2001-12-14", "2001-1-1", "Ness",   "-",      "+",     "-a",    "0.1.2",
+    };
+    kestrow::testing::TempDir dir;
+    std::string command = "python3 -c \"$KESTROW_YAML_READER\"";
+    std::vector<std::string> files;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        std::vector<std::string> lines = ValidLines();
+        lines[9] = "  Name 1: " + values[k];
+        std::string yaml;
+        for (const std::string& line : lines)
+            yaml += line + "\n";
+        files.push_back(yaml);
+        const std::string path = dir.File("value" + std::to_string(k) + ".yml");
+        std::ofstream(path) << yaml;
+        command += " " + path;
+    }
+    ::setenv("KESTROW_YAML_READER", kReader, 1);
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    ASSERT_EQ(::pclose(pipe), 0) << "python3 with the yaml module is needed";
+    std::istringstream lines(output);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        std::string expected;
+        ASSERT_TRUE(std::getline(lines, expected));
+        std::string got;
+        try {
+            const Field field = ParseNamesYaml(files[k])[7];
+            for (const std::uint8_t b : field)
+                if (b != 0)
+                    got.push_back(static_cast<char>(b - 0x30));
+        } catch (const NamesYamlError&) {
+            got = "!refused";
+        }
+        if (expected.size() > 6)
+            expected = "!refused"; // too long for a name
+        EXPECT_EQ(got, expected) << values[k];
     }
 }
 
@@ -504,10 +637,11 @@ TEST(NamesYaml, CharacterSubstitutionsWorkBothWays) {
     // Without them the letters stand for no byte.
     EXPECT_THROW(ParseNamesYaml(yaml, {}), NamesYamlError);
 
-    // "я" and "ж" alone stand for their bytes; "ю" stands for a plain letter,
-    // and [C0] and [C3] each for two letters, so those stay as they read.
+    // "я", "ж" and "ю" alone stand for their bytes, "ю" also where the game
+    // has its own "U"; [C0] and [C3] stand for two letters each, so those
+    // stay as they read.
     const std::string written = NamesToYaml(fields, substitutions);
-    EXPECT_NE(written.find("  Name 1: яжUA\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("  Name 1: яжюA\n"), std::string::npos) << written;
     EXPECT_NE(written.find("  Name 2: '[C0][C0][C3][C3]'\n"), std::string::npos) << written;
     EXPECT_EQ(ParseNamesYaml(written, substitutions), fields);
 
@@ -517,6 +651,39 @@ TEST(NamesYaml, CharacterSubstitutionsWorkBothWays) {
         table[k % 49] = Field{0xB1, 0xB2, 0xB0, 0x00, 0xB0, 0x00};
         const std::string text = NamesToYaml(table, substitutions);
         ASSERT_EQ(ParseNamesYaml(text, substitutions), table) << text;
+    }
+}
+
+// A translation's letters share bytes with the game's own: with a Russian
+// project's "Н" for 0x7F, the game's "O", the export writes the project's
+// letters, so that import then export gives the file back.
+TEST(NamesYaml, SubstitutedLettersWinOverTheGamesOnExport) {
+    const CharacterSubstitutions russian =
+        CharacterSubstitutions::Parse("'Н': '[7F]'\n'е': '[96]'\n'с': '[A3]'\n'П': '[80]'\n");
+    const struct {
+        std::string name;    // group 0, Name 1, as read
+        Field field;         // the bytes it stands for
+        std::string written; // as the export writes it
+    } cases[] = {
+        {"Несс", Field{0x7F, 0x96, 0xA3, 0xA3, 0x00, 0x00}, "Несс"},
+        {"Пес", Field{0x80, 0x96, 0xA3, 0x00, 0x00, 0x00}, "Пес"},
+        {"Нx[C2]", Field{0x7F, 0xA8, 0xC2, 0x00, 0x00, 0x00}, "Нx[C2]"},
+        {"Ofss", Field{0x7F, 0x96, 0xA3, 0xA3, 0x00, 0x00}, "Несс"},
+        // "N" and "e" are not the project's; "s" is its "с".
+        {"Ness", T("Ness"), "Neсс"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = ValidLines();
+        lines[1] = "  Name 1: " + c.name;
+        std::string yaml;
+        for (const std::string& line : lines)
+            yaml += line + "\n";
+        const Fields fields = ParseNamesYaml(yaml, russian);
+        EXPECT_EQ(fields[0], c.field) << c.name;
+        const std::string written = NamesToYaml(fields, russian);
+        EXPECT_NE(written.find("  Name 1: " + c.written + "\n"), std::string::npos) << written;
+        EXPECT_EQ(ParseNamesYaml(written, russian), fields);
+        EXPECT_EQ(NamesToYaml(ParseNamesYaml(written, russian), russian), written);
     }
 }
 
@@ -550,6 +717,80 @@ TEST(NamesYaml, RefusesSubstitutionsThatCannotBeUndone) {
     }
     // CoilSnake's own file, comments only, holds none.
     EXPECT_TRUE(CharacterSubstitutions::Parse("# List all text characters\n").empty());
+}
+
+// Nine lines of ten aliases each stand for a billion values: the file is
+// refused at the alias that takes it past a few values per byte, before
+// anything walks it, in a names file as in a substitutions file.
+std::string AliasBomb(const std::string& key) {
+    std::string yaml =
+        key + ": &a [\"x\", \"x\", \"x\", \"x\", \"x\", \"x\", \"x\", \"x\", \"x\", \"x\"]\n";
+    for (char level = 'b'; level <= 'i'; ++level) {
+        const std::string previous(1, static_cast<char>(level - 1));
+        yaml += "'" + std::string(1, level) + "': &" + std::string(1, level) + " [";
+        for (int k = 0; k < 10; ++k)
+            yaml += (k ? ", *" : "*") + previous;
+        yaml += "]\n";
+    }
+    return yaml;
+}
+
+TEST(NamesYaml, AliasExpansionIsBounded) {
+    std::string names;
+    for (const std::string& line : ValidLines())
+        names += line + "\n";
+    const std::string bomb = AliasBomb("'x'");
+    ASSERT_EQ(bomb.size(), 451u);
+    const struct {
+        const char* what;
+        std::string yaml;
+        bool substitutions;
+        std::string error;
+    } cases[] = {
+        // At 4 values a byte of the 451-byte file, lines 1 to 3 (1236
+        // values) pass and the first alias on line 4 (1111 more) does not.
+        {"substitutions file", bomb, true, "line 4: the aliases expand the file past 1804 values"},
+        {"names file, bomb after the groups", names + bomb, false, "line 60: the aliases expand"},
+        {"names file, bomb first", bomb + names, false, "line 4: the aliases expand"},
+        {"names file, bomb as a name",
+         [&] {
+             std::vector<std::string> lines = ValidLines();
+             std::string yaml;
+             for (const std::string& line : lines)
+                 yaml += line + "\n";
+             return yaml + "7: &z [*z]\n";
+         }(),
+         false, "line 57: an alias inside the value its anchor names"},
+        {"substitutions file, an alias inside its own value", "'я': &a {x: *a}\n", true,
+         "line 1: an alias inside the value its anchor names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            if (c.substitutions)
+                CharacterSubstitutions::Parse(c.yaml);
+            else
+                ParseNamesYaml(c.yaml);
+            ADD_FAILURE() << "accepted";
+        } catch (const NamesYamlError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+        }
+    }
+
+    // Aliases that stand for a few values each are read as before.
+    std::vector<std::string> lines = ValidLines();
+    lines[1] = "  Name 1: &ness Ness";
+    lines[9] = "  Name 1: *ness";
+    lines[10] = "  Name 2: &n '[C2]'";
+    lines[11] = "  Name 3: *n";
+    std::string yaml;
+    for (const std::string& line : lines)
+        yaml += line + "\n";
+    const Fields fields = ParseNamesYaml(yaml);
+    EXPECT_EQ(fields[0], T("Ness"));
+    EXPECT_EQ(fields[7], T("Ness"));
+    EXPECT_EQ(fields[9], T("", {{0, 0xC2}}));
+    EXPECT_EQ(CharacterSubstitutions::Parse("'я': &b '[B0]'\n'ю': *b\n").Apply("яю"), "[B0][B0]");
 }
 
 } // namespace

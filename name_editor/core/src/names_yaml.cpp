@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -26,10 +27,11 @@ std::string NameKey(int n) {
     return "Name " + std::to_string(n + 1);
 }
 
-// The name of one field: each byte as its character when that is printable
-// ASCII other than "[" and not replaced on reading, otherwise as the
-// substituted character that alone stands for it and the bytes after it, or
-// as a bracketed code; trailing 0x00 dropped.
+// The name of one field: a run of bytes that one substituted character alone
+// stands for as that character (the project's letters are what its files
+// hold, also where the game's own letter has the same byte); any other byte
+// as its character when that is printable ASCII other than "[" and not
+// replaced on reading, otherwise as a bracketed code; trailing 0x00 dropped.
 std::string FieldText(const Field& field, const CharacterSubstitutions& substitutions) {
     std::size_t length = kNameBytes;
     while (length > 0 && field[length - 1] == 0)
@@ -38,12 +40,12 @@ std::string FieldText(const Field& field, const CharacterSubstitutions& substitu
     for (std::size_t i = 0; i < length;) {
         const int c = field[i] - kTextOffset;
         const char ascii = static_cast<char>(c);
-        if (c >= 0x20 && c <= 0x7E && c != '[' && !substitutions.Replaces({&ascii, 1})) {
-            text.push_back(ascii);
-            ++i;
-        } else if (const auto letter = substitutions.CharacterFor(&field[i], kNameBytes - i)) {
+        if (const auto letter = substitutions.CharacterFor(&field[i], length - i)) {
             text += letter->first;
             i += letter->second;
+        } else if (c >= 0x20 && c <= 0x7E && c != '[' && !substitutions.Replaces({&ascii, 1})) {
+            text.push_back(ascii);
+            ++i;
         } else {
             char code[5];
             std::snprintf(code, sizeof code, "[%02X]", field[i]);
@@ -85,12 +87,69 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
+bool BooleanIsTrue(std::string_view word) {
+    const char c = word.empty() ? '\0' : word[0];
+    return c == 'y' || c == 'Y' || c == 't' || c == 'T' || word == "on" || word == "On" ||
+           word == "ON";
+}
+
+// The group a key of the file names: a plain integer from 0 to 6, in any
+// form YAML 1.1 writes integers ("0", "00", "0x0"); a quoted "0" is text.
+std::optional<int> GroupOf(const YAML::Node& key) {
+    const std::string& k = key.Scalar();
+    if (key.Tag() != "?" || detail::TypeOfPlain(k) != detail::PlainType::Integer)
+        return std::nullopt;
+    const std::optional<std::string> number = detail::IntegerText(k);
+    if (!number || number->size() != 1 || (*number)[0] < '0' || (*number)[0] >= '0' + kGroups)
+        return std::nullopt;
+    return (*number)[0] - '0';
+}
+
+// The text a name stands for, as CoilSnake reads it: a quoted scalar or one
+// tagged !!str is its text; a plain one is typed as YAML 1.1 types it, an
+// integer becoming its decimal text (CoilSnake writes the number as text)
+// and anything else that is not text refused.
+std::string NameText(const YAML::Node& value, const std::string& where) {
+    std::string text = detail::ScalarText(value);
+    if (value.Tag() != "?")
+        return text;
+    const auto refuse = [&](const std::string& what) {
+        Fail(value, where + ", " + Quoted(text) + ", is " + what +
+                        " to a YAML 1.1 reader (CoilSnake's), not a text; write it in quotes");
+    };
+    switch (detail::TypeOfPlain(text)) {
+    case detail::PlainType::Text:
+        return text;
+    case detail::PlainType::Integer:
+        if (std::optional<std::string> number = detail::IntegerText(text))
+            return *number;
+        refuse("a number it cannot read");
+        break;
+    case detail::PlainType::Boolean:
+        refuse(std::string("the boolean ") + (BooleanIsTrue(text) ? "true" : "false"));
+        break;
+    case detail::PlainType::Null:
+        refuse("null");
+        break;
+    case detail::PlainType::Float:
+        refuse("a floating-point number");
+        break;
+    case detail::PlainType::Timestamp:
+        refuse("a date");
+        break;
+    case detail::PlainType::Other:
+        refuse("a key of its own");
+        break;
+    }
+    return text;
+}
+
 // One name in CoilSnake's text, put through the project's substitutions, as
 // the bytes it stands for. `where` names the field in messages ("group 3,
 // Name 2").
 Field EncodeCoilSnakeName(const YAML::Node& value, const std::string& where,
                           const CharacterSubstitutions& substitutions) {
-    const std::string text = detail::ScalarText(value);
+    const std::string text = NameText(value, where);
     std::vector<std::uint8_t> bytes;
     try {
         bytes = detail::EncodeCoilSnakeText(substitutions.Apply(text));
@@ -195,10 +254,13 @@ Fields ParseNamesYaml(std::string_view yaml, const CharacterSubstitutions& subst
         const YAML::Node& key = pair.first;
         // A group's key is the plain number, as CoilSnake writes and reads it:
         // a quoted "0" is text, not the group.
-        const std::string& k = key.Scalar();
-        if (key.Tag() != "?" || k.size() != 1 || k[0] < '0' || k[0] >= '0' + kGroups)
-            Fail(key, "unexpected key \"" + k + "\" (the groups are the numbers 0 to 6)");
-        const int g = k[0] - '0';
+        const std::optional<int> group = GroupOf(key);
+        if (!group)
+            Fail(key,
+                 "unexpected key \"" + key.Scalar() + "\" (the groups are the numbers 0 to 6)");
+        const int g = *group;
+        if (present[g])
+            Fail(key, "the file has group " + std::to_string(g) + " twice");
         present[g] = true;
         ReadGroup(source, key, pair.second, g, substitutions, fields);
     }

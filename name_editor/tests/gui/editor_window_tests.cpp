@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,13 +52,16 @@ private slots:
         QCOMPARE(icon.size(), QSize(32, 32));
         QCOMPARE(icon.format(), QImage::Format_Indexed8);
         QVERIFY(icon.colorCount() <= 256);
-        // The designed client area lies under the menu bar; the window keeps
-        // exactly that size.
+        // The designed client area lies under the menu bar, with the status
+        // line below it; the window keeps exactly that size.
         QWidget* client = e.form.centralWidget();
         const int menuHeight = e.form.menuBar()->height();
+        const int statusHeight = e.form.statusBar()->height();
         QVERIFY(menuHeight > 0);
+        QVERIFY(statusHeight > 0);
         QCOMPARE(client->geometry(), QRect(0, menuHeight, 509, 246));
-        QCOMPARE(e.form.size(), QSize(509, 246 + menuHeight));
+        QCOMPARE(e.form.statusBar()->geometry().top(), menuHeight + 246);
+        QCOMPARE(e.form.size(), QSize(509, 246 + menuHeight + statusHeight));
         QCOMPARE(e.form.minimumSize(), e.form.maximumSize());
 
         auto* file = e.child<QMenu>(QStringLiteral("fFile"));
@@ -435,10 +439,16 @@ private slots:
                                                       << "";
     }
 
+    // A load that fails keeps the loaded ROM, its path and every box: the
+    // edits made before it are still written to that ROM by Apply, and the
+    // path that failed is never written to.
     void failedLoadChangesNothing() {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir dir;
+        const QString rom = dir.filePath(QStringLiteral("game.sfc"));
+        QVERIFY(MakeImage(rom, false));
+        QVERIFY(PutField(rom, false, 1, QByteArray::fromHex("7e95a3a30000"))); // "Ness"
         QString path = dir.path() + QStringLiteral("/");
         if (kind == QLatin1String("missing"))
             path = dir.filePath(QStringLiteral("gone.smc"));
@@ -451,10 +461,11 @@ private slots:
         const QByteArray before = FileBytes(path);
 
         Editor e;
-        e.pick = path;
         e.showActive();
-        e.box(1)->setText(QStringLiteral("keep"));
+        e.chooseRom(rom);
+        e.box(1)->setText(QStringLiteral("Lucas"));
         e.box(44)->setText(QStringLiteral("me"));
+        e.pick = path;
         e.child<QAction>(QStringLiteral("Romy"))->trigger();
         QCOMPARE(e.prompter.boxes.size(), 1);
         const Box& box = e.prompter.boxes.first();
@@ -462,20 +473,98 @@ private slots:
         QCOMPARE(box.icon, MessageIcon::Critical);
         QVERIFY2(box.text.contains(path), qPrintable(box.text));
         QVERIFY2(box.text.contains(reason), qPrintable(box.text));
-        QCOMPARE(e.box(1)->text(), QStringLiteral("keep"));
+        QCOMPARE(e.form.romPath(), rom.toStdString());
+        QCOMPARE(e.box(1)->text(), QStringLiteral("Lucas"));
         QCOMPARE(e.box(44)->text(), QStringLiteral("me"));
-        QCOMPARE(e.box(2)->text(), QString());
+        QCOMPARE(e.box(2)->text(), QStringLiteral("      "));
         QCOMPARE(e.form.windowTitle(), QStringLiteral("Kestrow"));
 
-        // Applying to the same path fails the same way and writes nothing.
+        // Apply writes the edits into the ROM that was loaded.
         e.child<QPushButton>(QStringLiteral("Command2"))->click();
-        QCOMPARE(e.prompter.boxes.size(), 2);
-        QCOMPARE(e.prompter.boxes[1].icon, MessageIcon::Critical);
-        QVERIFY(e.prompter.boxes[1].text.contains(path));
+        QCOMPARE(e.prompter.boxes.size(), 1);
+        QCOMPARE(FieldBytes(rom, false, 1), QByteArray::fromHex("7ca59391a300"));
+        QCOMPARE(FieldBytes(rom, false, 44), QByteArray::fromHex("9d9500000000"));
         QCOMPARE(FileBytes(path), before);
         QCOMPARE(QFile::exists(path), kind != QLatin1String("missing"));
-        QCOMPARE(e.ends, 0);
+
+        // Without any ROM loaded, a failed load leaves none: Apply says so.
+        Editor fresh;
+        fresh.pick = path;
+        fresh.child<QAction>(QStringLiteral("Romy"))->trigger();
+        QVERIFY(fresh.form.romPath().empty());
+        fresh.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QCOMPARE(fresh.prompter.boxes.size(), 2);
+        QVERIFY(fresh.prompter.boxes[1].text.contains(QStringLiteral("No ROM has been loaded")));
+        QCOMPARE(FileBytes(path), before);
+        QCOMPARE(e.ends + fresh.ends, 0);
         QVERIFY(e.form.isVisible());
+    }
+
+    // Names that the game's code changes or that a hero's five bytes cut are
+    // named in the status line after the write, in kestrow-cli's words; the
+    // bytes written are as without them. A load clears the line.
+    void statusNamesChangedNames_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("letters without a code")
+            << 30 << QStringLiteral("Yo-Yo!") << QByteArray::fromHex("899f00899f00")
+            << QStringList{"field 30: characters without a code written as 0x00: \"-!\""};
+        QTest::newRow("six letters for a hero")
+            << 8 << QStringLiteral("Paulas") << QByteArray::fromHex("8091a59c91a3")
+            << QStringList{"field 8 (Paula): \"Paulas\" takes six bytes, but the game keeps "
+                           "each hero's name in 5"};
+        QTest::newRow("both, for a hero")
+            << 1 << QStringLiteral("Ho-oh!") << QByteArray::fromHex("789f009f9800")
+            << QStringList{"field 1: characters without a code written as 0x00: \"-!\""};
+        QTest::newRow("six letters for a hero, accented")
+            << 22 << QStringLiteral("P\u00f6\u00f6ple") << QByteArray::fromHex("800000a09c95")
+            << QStringList{"field 22 (Poo): \"P\u00f6\u00f6ple\" takes six bytes, but the game "
+                           "keeps each hero's name in 5",
+                           "field 22: characters without a code written as 0x00: "
+                           "\"\u00f6\u00f6\""};
+        QTest::newRow("six letters for the King")
+            << 29 << QStringLiteral("Kingly") << QByteArray::fromHex("7b999e979ca9")
+            << QStringList{};
+    }
+
+    void statusNamesChangedNames() {
+        QFETCH(int, field);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, warnings);
+        QTemporaryDir dir;
+        const QString rom = dir.filePath(QStringLiteral("game.sfc"));
+        QVERIFY(MakeImage(rom, false));
+        Editor e;
+        e.chooseRom(rom);
+        auto* status = e.child<QLabel>(QStringLiteral("statusLine"));
+        QVERIFY(status);
+        QCOMPARE(status->text(), QString());
+        e.box(field)->setText(name);
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QVERIFY(e.prompter.boxes.isEmpty());
+        QCOMPARE(FieldBytes(rom, false, field), bytes);
+        QCOMPARE(status->text(), warnings.join(QStringLiteral("; ")));
+        QCOMPARE(status->toolTip(), warnings.join(QLatin1Char('\n')));
+
+        // Writing again leaves the field as it is: its name still reads as
+        // the game changed it, but a hero's six bytes are no news.
+        e.child<QAction>(QStringLiteral("Savor"))->trigger();
+        QCOMPARE(FieldBytes(rom, false, field), bytes);
+        const QStringList again = warnings.filter(QStringLiteral("without a code"));
+        QCOMPARE(status->text(), again.join(QStringLiteral("; ")));
+        e.child<QAction>(QStringLiteral("Romy"))->trigger();
+        QCOMPARE(status->text(), QString());
+
+        // A write that fails leaves no word of an earlier one.
+        e.box(field)->setText(name);
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QVERIFY(QFile::resize(rom, 1000));
+        e.child<QPushButton>(QStringLiteral("Command2"))->click();
+        QCOMPARE(e.prompter.boxes.size(), 1);
+        QCOMPARE(status->text(), QString());
     }
 
     // Load ROM with the real picker: it opens modally at the current folder,

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,13 +250,17 @@ private slots:
         }
     }
 
-    // A path that names a folder cannot be deleted: the error is shown, the
-    // folder stays and the program goes on.
+    // A path that names a folder cannot be deleted (the loaded ROM was
+    // replaced by a folder of its name): the error is shown, the folder
+    // stays and the program goes on.
     void bazzDeletionFails() {
         QTemporaryDir dir;
-        const QString folder = dir.path() + QStringLiteral("/");
+        const QString folder = dir.filePath(QStringLiteral("game.smc"));
+        QVERIFY(MakeImage(folder, false));
         KeywordEditor e;
         e.chooseRom(folder);
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkdir(folder));
         e.box(1)->setText(QStringLiteral("Ness"));
         e.prompter.answers = {true, true};
         e.box(43)->setText(QStringLiteral("Bazz"));
@@ -264,7 +270,7 @@ private slots:
         QCOMPARE(error.icon, MessageIcon::Critical);
         QVERIFY(error.text.contains(folder));
         QVERIFY2(error.text.contains(QStringLiteral("Is a directory")), qPrintable(error.text));
-        QVERIFY(QFileInfo(dir.path()).isDir());
+        QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(e.ends, 0);
         QCOMPARE(e.box(1)->text(), QStringLiteral("Ness"));
         QCOMPARE(e.form.windowTitle(), QStringLiteral("Kestrow"));

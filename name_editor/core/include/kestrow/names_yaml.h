@@ -51,17 +51,23 @@ private:
 // non-zero bytes after it as "[00]". Names that YAML 1.1 would read as
 // anything but text (Yes, Off, Null, ~, numbers, a leading indicator
 // character or space, a trailing space, ...) are quoted. With
-// `substitutions`, bytes that would be a bracketed code are written as the
-// character that alone stands for them, where there is one, and a character
-// that is replaced on reading is never written as itself.
+// `substitutions`, bytes that one substituted character alone stands for are
+// written as that character, even where the game's own letter has the same
+// byte (the project writes its own letters), and a character that is
+// replaced on reading is never written as itself.
 std::string NamesToYaml(const Fields& fields, const CharacterSubstitutions& substitutions = {});
 
 // Reads the whole file and checks all of it before giving anything back:
 // exactly the groups 0 to 6, each with exactly "Name 1" to "Name 7" and no key
 // twice, every value a text of at most 6 bytes with valid bracketed codes.
-// A plain scalar is taken as the text that stands in the file, so `Yes` is
-// the three letters and `010` the three digits. Each name is padded with 0x00
-// to 6 bytes. The file is read as a YAML 1.1 reader (CoilSnake's) reads it;
+// Plain scalars are typed as a YAML 1.1 reader (CoilSnake's PyYAML) types
+// them: a plain integer in any of its forms is the decimal text CoilSnake
+// writes for it (`010` is "8", `0x1F` "31", `1:30` "90"), and a plain
+// boolean, null, float or date (`Yes`, `~`, `1.5`, `2001-12-14`) is refused;
+// quoted names and names tagged !!str are their text. The group keys are
+// plain integers 0 to 6 in the same forms. A file whose aliases stand for
+// many more values than it has bytes is refused. Each name is padded with
+// 0x00 to 6 bytes. The file is read as a YAML 1.1 reader (CoilSnake's) reads it;
 // see yaml_source.h. Each name's text goes through `substitutions` first.
 // Throws NamesYamlError.
 Fields ParseNamesYaml(std::string_view yaml, const CharacterSubstitutions& substitutions = {});
