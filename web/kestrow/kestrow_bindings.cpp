@@ -7,6 +7,7 @@
 #include "kestrow/ascii_control.h"
 #include "kestrow/character_substitutions.h"
 #include "kestrow/name_table.h"
+#include "kestrow/name_warnings.h"
 #include "kestrow/names_json.h"
 #include "kestrow/names_yaml.h"
 #include "kestrow/rom_image.h"
@@ -85,35 +86,6 @@ CharacterSubstitutions SubstitutionsOf(const val& yaml, const std::string& name)
     }
 }
 
-// The warnings kestrow-cli gives for an edit, in its words: a hero's name
-// that takes six bytes where the game keeps five, and, for each name the
-// user typed, the letters that could not be written as typed.
-std::vector<std::string> HeroWarnings(const Fields& current, const Fields& wanted,
-                                      const Names* names) {
-    std::vector<std::string> warnings;
-    for (int k = 0; k < kFieldCount; ++k) {
-        if (wanted[k] == current[k] || !TooLongForHero(k, wanted[k]))
-            continue;
-        warnings.push_back("field " + std::to_string(k + 1) + " (" + std::string(GroupName(k)) +
-                           "): " + (names ? JsonString((*names)[k]) : std::string("the name")) +
-                           " takes six bytes, but the game keeps each hero's name in " +
-                           std::to_string(kHeroNameLength));
-    }
-    return warnings;
-}
-
-void AddNameWarnings(std::vector<std::string>& warnings, int field, const std::string& name) {
-    std::string cut, uncoded;
-    EncodeName(name, &cut, &uncoded);
-    const std::string where = "field " + std::to_string(field) + ": ";
-    if (!cut.empty())
-        warnings.push_back(where + JsonString(name) + " is longer than six characters; cut " +
-                           JsonString(cut));
-    if (!uncoded.empty())
-        warnings.push_back(where +
-                           "characters without a code written as 0x00: " + JsonString(uncoded));
-}
-
 val TableResult(const NameTable& table) {
     val result = Success();
     result.set("headered", table.layout.headered);
@@ -145,12 +117,15 @@ val ApplyNames(const val& image, const std::string& fileName, const val& namesAr
         UpdateNameTable(bytes, fileName, [&](const NameTable& current) {
             before = current.names;
             const Fields wanted = PlanNames(current, names);
-            warnings = HeroWarnings(current.fields, wanted, &names);
+            warnings = HeroNameWarnings(current.fields, wanted, &names);
             return wanted;
         });
-        for (int k = 0; k < kFieldCount; ++k)
-            if (names[k] != before[k])
-                AddNameWarnings(warnings, k + 1, names[k]);
+        for (int k = 0; k < kFieldCount; ++k) {
+            if (names[k] != before[k]) {
+                for (std::string& warning : NameWarnings(k + 1, names[k]))
+                    warnings.push_back(std::move(warning));
+            }
+        }
         val result = TableResult(ReadNameTable(bytes, fileName));
         result.set("image", Uint8ArrayOf(bytes.data(), bytes.size()));
         result.set("warnings", StringArray(warnings));
@@ -190,7 +165,7 @@ val ImportYaml(const val& image, const std::string& fileName, const val& yaml,
         Bytes bytes = BytesOf(image);
         std::vector<std::string> warnings;
         UpdateNameTable(bytes, fileName, [&](const NameTable& current) {
-            warnings = HeroWarnings(current.fields, fields, nullptr);
+            warnings = HeroNameWarnings(current.fields, fields);
             return fields;
         });
         val result = TableResult(ReadNameTable(bytes, fileName));
