@@ -65,26 +65,29 @@ std::size_t Pipeline::GameBytes(std::string_view text) const {
     return GameByteCount(text);
 }
 
-Conversion Pipeline::Convert(std::string_view text, bool ccs) const {
-    const auto compress = [this](std::string_view run) { return CompressRun(run); };
+Conversion Pipeline::Convert(std::string_view text) const {
     Conversion conversion;
-    if (ccs) {
-        conversion.result = operation_ != Operation::Expand ? CompressCcs(text, compress)
-                            : dictionary_.IsGame()          ? ExpandCcs(text)
-                                                   : ExpandCcs(text, *dictionary_.dictionary);
-        if (countsSizes_) {
-            conversion.before = DialogueGameBytes(text);
-            conversion.after = DialogueGameBytes(conversion.result);
-        }
-    } else {
-        conversion.result = ConvertText(text);
-        if (countsSizes_) {
-            conversion.before = GameByteCount(text);
-            conversion.after = GameByteCount(conversion.result);
-        }
+    conversion.result = ConvertText(text);
+    if (countsSizes_) {
+        conversion.before = GameByteCount(text);
+        conversion.after = GameByteCount(conversion.result);
     }
     return conversion;
 }
+
+namespace {
+
+// The game bytes of the text that the project reader found in a file: what
+// compression works on.
+std::size_t PrintedBytes(std::string_view source, const FileDialogue& file) {
+    std::size_t total = 0;
+    for (const DialogueSegment& segment : file.segments) {
+        total += GameByteCount(source.substr(segment.begin, segment.end - segment.begin));
+    }
+    return total;
+}
+
+} // namespace
 
 std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs,
                                                         std::string* dictionaryReport) const {
@@ -98,13 +101,25 @@ std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<Projec
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const FileDialogue& file = project.files[i];
         ProjectConversion& converted = out[i];
+        Conversion& conversion = converted.conversion;
+        if (operation_ == Operation::Expand) {
+            try {
+                conversion.result = dictionary_.IsGame()
+                                        ? ExpandCcs(inputs[i].text)
+                                        : ExpandCcs(inputs[i].text, *dictionary_.dictionary);
+            } catch (const CcsError& error) {
+                converted.failed = true;
+                converted.errorLine = error.line();
+                converted.error = error.what();
+            }
+            continue;
+        }
         if (file.failed) {
             converted.failed = true;
             converted.errorLine = file.errorLine;
             converted.error = file.error;
             continue;
         }
-        Conversion& conversion = converted.conversion;
         const auto compress = [this](std::string_view run) { return CompressRun(run); };
         if (dictionary_.IsGame()) {
             conversion.result = CompressFile(inputs[i].text, file, compress,
@@ -116,17 +131,30 @@ std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<Projec
             conversion.leftAlone.push_back(file.name + ":" + std::to_string(label.line) + " " +
                                            label.label + ": " + label.reason);
         }
-        if (countsSizes_) {
-            conversion.before = DialogueGameBytes(inputs[i].text);
-            conversion.after = DialogueGameBytes(conversion.result);
+    }
+    if (countsSizes_) {
+        // Counted through the project reader, before and after, so that the
+        // figures are of the bytes that compression sees.
+        std::vector<ProjectFile> results;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            results.push_back({inputs[i].name, out[i].failed
+                                                   ? inputs[i].text
+                                                   : std::string_view(out[i].conversion.result)});
+        }
+        const ProjectDialogue after = ReadProject(results);
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (!out[i].failed) {
+                out[i].conversion.before = PrintedBytes(inputs[i].text, project.files[i]);
+                out[i].conversion.after = PrintedBytes(results[i].source, after.files[i]);
+            }
         }
     }
-    if (dictionaryReport != nullptr && !dictionary_.IsGame()) {
+    if (dictionaryReport != nullptr && !dictionary_.IsGame() && operation_ != Operation::Expand) {
         std::vector<std::string_view> sources;
         for (const ProjectInput& input : inputs) {
             sources.push_back(input.text);
         }
-        *dictionaryReport = DictionaryReport(
+        *dictionaryReport += DictionaryReport(
             DialogueRuns(sources, project,
                          [this](std::uint16_t code) { return dictionary_.PhraseOf(code); }),
             dictionary_.phrases);

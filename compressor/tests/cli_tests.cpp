@@ -464,7 +464,8 @@ protected:
         Cli::SetUp();
         fs::create_directories(work_ / "ccscript" / "sub");
         WriteFile(Path("a.ccs"), "l_1:\n  \"@1 in the 2\" next // 1 in the 2\n  \"...\" end\n");
-        WriteFile(Path("b.ccs"), "command e(x) \"1 in the 2 {x}\"\nimport \"in the.ccs\"\n");
+        WriteFile(Path("b.ccs"),
+                  "command e(x) \"1 in the 2 {x}\"\nimport \"in the.ccs\"\nimport \"sub/c.ccs\"\n");
         WriteFile(Path("sub/c.ccs"), "\xEF\xBB\xBFl:\r\n  \"3 that 4\" end\r\n");
         WriteFile(Path("notes.txt"), "1 in the 2\n");
         fs::permissions(Path("a.ccs"),
@@ -569,10 +570,12 @@ TEST_F(CcsProject, LabelsReadRawAcrossFilesAreLeftAloneAndNamed) {
               "flyover:\n  \"1 in the 2\" eob\ntalk:\n  \"1[15 01]2\" eob\n");
     const std::string main = Path("main.ccs").string();
     const std::string data = Path("data.ccs").string();
+    // The sizes are of the text that compression sees: the flyover's text
+    // is not counted.
     EXPECT_EQ(r.err, main + ": 0 -> 0 game bytes, saving 0.0%\n" + data +
-                         ": 20 -> 14 game bytes, saving 30.0%\n" + data +
+                         ": 10 -> 4 game bytes, saving 60.0%\n" + data +
                          ":1 flyover: raw reference at " + main + ":2\n" +
-                         "total: 20 -> 14 game bytes, saving 30.0%\n");
+                         "total: 10 -> 4 game bytes, saving 60.0%\n");
 }
 
 TEST_F(Cli, OptimalCcsAndTheirUsage) {
@@ -641,6 +644,8 @@ TEST_F(CcsProject, InPlaceKeepsHardLinksAndOwner) {
     fs::permissions(work_ / "ccscript", fs::perms::all);
     const fs::path c = Path("sub/c.ccs");
     fs::permissions(work_ / "ccscript" / "sub", fs::perms::all);
+    // The other files of the project are read too.
+    fs::permissions(Path("a.ccs"), fs::perms::others_read, fs::perm_options::add);
     ASSERT_EQ(::chown(c.c_str(), 4321, 4322), 0);
     fs::permissions(c, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                            fs::perms::others_read | fs::perms::others_write);
@@ -925,6 +930,8 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
          "more than 768 entries"},
         {"ROMTBL[0xC8CDED, 4, 1]", "ROMTBL[0xC8CDED, 4, 1] = long 0x7E0000",
          "outside banks $C0-$FF"},
+        // Without wrap-around: the end of this phrase is not below the area.
+        {"ROM[0xC8BC2D]", "ROM[0xFFFFFFFF] = \"abc[00]\"", "does not lie in the phrase area"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.to);
