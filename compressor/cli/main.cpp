@@ -211,7 +211,7 @@ void ConvertProjects(const zumbrel::cli::Pipeline& pipeline, const Scripts& scri
     for (const zumbrel::cli::ScriptProject& project : run.projects) {
         if (!project.errors.empty()) {
             for (const std::string& error : project.errors) {
-                Error(error + "; the files of " + zumbrel::cli::QuotedName(project.folder) +
+                Error(error + "; the files of " + zumbrel::cli::QuotedNameAlways(project.folder) +
                       " are left as they are");
             }
             for (const std::size_t file : project.files) {
