@@ -855,7 +855,8 @@ TEST_F(ScriptFolders, EachScriptFolderIsAProjectOfItsOwn) {
 // left whole, and the other project of the run goes on.
 TEST_F(ScriptFolders, ImportsAreFollowedAndAModuleNamedTwiceIsRefused) {
     Put("a/ccscript/main.ccs", "import \"text/more.ccs\"\nl:\n  \"1 in the 2\" eob\n");
-    Put("a/ccscript/text/more.ccs", "import deeper\nm:\n  \"1 in the 2\" eob\n");
+    // Found whatever the case of its name, as on Windows.
+    Put("a/ccscript/text/more.ccs", "import Deeper\nm:\n  \"1 in the 2\" eob\n");
     Put("a/ccscript/text/deeper.ccs", "d:\n  \"1 in the 2\" eob\n");
     Put("a/ccscript/old/unused.ccs", "u:\n  \"1 in the 2\" eob\n");
     Put("b/ccscript/main.ccs", "l:\n  \"1 in the 2\" eob\n\nimport \"sub/data.ccs\"\n");
