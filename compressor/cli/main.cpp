@@ -12,9 +12,7 @@
 #include "quoted_name.h"
 #include "script_projects.h"
 
-#include "zumbrel/dialogue_runs.h"
-#include "zumbrel/dictionary_tuner.h"
-#include "zumbrel/project.h"
+#include "zumbrel/project_run.h"
 #include "zumbrel/tuned_dictionary_file.h"
 
 #include <algorithm>
@@ -538,99 +536,67 @@ int Tune(const Options& options) {
     }
     // Each project's files as its build compiles them; an input that is no
     // regular file is a project of its own.
-    std::vector<std::vector<std::size_t>> projects;
+    std::vector<std::vector<zumbrel::ProjectSource>> projects;
     bool unreadable = false;
     for (const zumbrel::cli::ScriptProject& project : scripts.run.projects) {
         for (const std::string& error : project.errors) {
             Error(error);
             unreadable = true;
         }
-        projects.push_back(project.files);
-    }
-    std::vector<std::string> standalone;
-    zumbrel::cli::LargeBuffer buffer;
-    for (std::size_t i = 0; i < list.files.size(); ++i) {
-        if (scripts.run.inputs[i]) {
-            continue;
-        }
-        buffer.resize(0);
-        if (!ReadInput(list.files[i].path, buffer)) {
-            return kFailure;
-        }
-        scripts.run.files.push_back(
-            {list.files[i].path, true, true, true, std::string(buffer.view()), {}});
-        projects.push_back({scripts.run.files.size() - 1});
-    }
-    std::size_t codes = 0;
-    std::vector<zumbrel::TextRun> runs;
-    for (const std::vector<std::size_t>& project : projects) {
-        std::vector<zumbrel::ProjectFile> files;
-        std::vector<std::string_view> sources;
-        for (const std::size_t f : project) {
-            const zumbrel::cli::ScriptFile& file = scripts.run.files[f];
-            if (scripts.dictionaryFiles.count(f) == 0 &&
-                !zumbrel::IsTunedDictionaryFile(file.text)) {
-                files.push_back({Shown(file.path), file.text});
-                sources.push_back(file.text);
+        std::vector<zumbrel::ProjectSource> sources;
+        for (const std::size_t f : project.files) {
+            if (scripts.dictionaryFiles.count(f) == 0) {
+                sources.push_back({Shown(scripts.run.files[f].path), scripts.run.files[f].text});
             }
         }
-        const zumbrel::ProjectDialogue read = zumbrel::ReadProject(files);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const zumbrel::FileDialogue& file = read.files[i];
-            if (file.failed) {
-                // Its dialogue could not be counted: a dictionary tuned
-                // without it would not be the project's.
-                Error(files[i].name + ":" + std::to_string(file.errorLine) + ": " + file.error);
-                unreadable = true;
-            }
-            for (const zumbrel::DialogueSegment& segment : file.segments) {
-                codes += segment.kind == zumbrel::SegmentKind::DictionaryCode &&
-                         !dictionary.PhraseOf(zumbrel::SegmentCode(sources[i], segment)).empty();
-            }
-        }
-        std::vector<zumbrel::TextRun> more = zumbrel::DialogueRuns(
-            sources, read, [&](std::uint16_t code) { return dictionary.PhraseOf(code); });
-        runs.insert(runs.end(), std::make_move_iterator(more.begin()),
-                    std::make_move_iterator(more.end()));
+        projects.push_back(std::move(sources));
     }
     if (unreadable) {
         return kFailure;
     }
-    if (runs.empty()) {
-        Error("no dialogue to tune a dictionary for in the files given");
-        return kFailure;
+    std::vector<std::string> standalone;
+    zumbrel::cli::LargeBuffer buffer;
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        if (!scripts.run.inputs[i]) {
+            buffer.resize(0);
+            if (!ReadInput(list.files[i].path, buffer)) {
+                return kFailure;
+            }
+            standalone.emplace_back(buffer.view());
+        }
     }
-    if (codes > 0 && zumbrel::cli::IsCcsName(target) &&
-        zumbrel::cli::LiesInProjectOf(target, options.inputs)) {
-        Error("the dialogue holds " + std::to_string(codes) + " codes of " +
-              (dictionary.IsGame() ? std::string("the game's dictionary")
-                                   : "the tuned dictionary in " + Shown(dictionary.path)) +
-              ", which a new dictionary in the project would read as its own phrases: expand "
-              "the project first (zumbrel-cli --expand --in-place), or write " +
-              Shown(target) + " outside it");
-        return kFailure;
+    for (std::size_t i = 0, k = 0; i < list.files.size(); ++i) {
+        if (!scripts.run.inputs[i]) {
+            projects.push_back({{Shown(list.files[i].path), standalone[k++]}});
+        }
     }
-    if (!dictionary.IsGame() && !options.dictionary && zumbrel::cli::IsCcsName(target) &&
-        zumbrel::cli::LiesInProjectOf(target, options.inputs) &&
-        !zumbrel::cli::SameFile(target, dictionary.path)) {
-        Error("the project already holds the tuned dictionary " + Shown(dictionary.path) +
-              "; a second one would make it unusable: write over that one, or remove it first");
+    const bool inProject =
+        zumbrel::cli::IsCcsName(target) && zumbrel::cli::LiesInProjectOf(target, options.inputs);
+    const zumbrel::TuneTarget where{Shown(target), inProject,
+                                    !dictionary.IsGame() &&
+                                        zumbrel::cli::SameFile(target, dictionary.path)};
+    // Messages name the current dictionary's file as the listing does.
+    zumbrel::DictionaryInUse current = dictionary;
+    if (!current.IsGame()) {
+        current.path = Shown(current.path);
+    }
+    const zumbrel::TuneOutcome tuned = zumbrel::TuneProjects(
+        projects, current, options.dictionary.has_value(), where, ZUMBREL_VERSION);
+    for (const std::string& error : tuned.errors) {
+        Error(error);
+    }
+    if (!tuned.Ok()) {
         return kFailure;
     }
     if (!MayReplace(target)) {
         return kFailure;
     }
-    const zumbrel::TunedDictionary tuned = zumbrel::TuneDictionary(runs);
     zumbrel::cli::FileWriter writer(target);
-    if (!writer.Write(zumbrel::WriteTunedDictionaryFile(tuned.phrases, ZUMBREL_VERSION))) {
+    if (!writer.Write(tuned.fileText)) {
         Error(writer.Error());
         return kFailure;
     }
-    const std::string report = Shown(target) + ": " + std::to_string(tuned.phrases.size()) +
-                               " phrases" +
-                               (tuned.isGameDictionary ? " (the game's own served best)" : "") +
-                               "\n" + zumbrel::cli::DictionaryReport(runs, tuned.phrases);
-    return Report(report) ? 0 : kFailure;
+    return Report(tuned.report) ? 0 : kFailure;
 }
 
 // Decides once what the run does, then where its results go.

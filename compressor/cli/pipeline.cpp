@@ -1,14 +1,12 @@
 #include "pipeline.h"
 
 #include "zumbrel/ccscript.h"
-#include "zumbrel/dialogue_runs.h"
-#include "zumbrel/dictionary_tuner.h"
 #include "zumbrel/engine.h"
 #include "zumbrel/expand.h"
 #include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
 #include "zumbrel/phrase_dictionary.h"
-#include "zumbrel/project.h"
+#include "zumbrel/project_run.h"
 
 #include <utility>
 
@@ -75,109 +73,53 @@ Conversion Pipeline::Convert(std::string_view text) const {
     return conversion;
 }
 
-namespace {
-
-// The game bytes of the text that the project reader found in a file: what
-// compression works on.
-std::size_t PrintedBytes(std::string_view source, const FileDialogue& file) {
-    std::size_t total = 0;
-    for (const DialogueSegment& segment : file.segments) {
-        total += GameByteCount(source.substr(segment.begin, segment.end - segment.begin));
-    }
-    return total;
-}
-
-} // namespace
-
 std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs,
                                                         std::string* dictionaryReport) const {
-    std::vector<ProjectFile> files;
-    files.reserve(inputs.size());
+    std::vector<ProjectSource> sources;
+    sources.reserve(inputs.size());
     for (const ProjectInput& input : inputs) {
-        files.push_back({input.name, input.text});
+        sources.push_back({input.name, input.text});
     }
-    const ProjectDialogue project = ReadProject(files);
     std::vector<ProjectConversion> out(inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const FileDialogue& file = project.files[i];
-        ProjectConversion& converted = out[i];
-        Conversion& conversion = converted.conversion;
-        if (operation_ == Operation::Expand) {
+    if (operation_ == Operation::Expand) {
+        std::vector<ProjectSource> results = sources;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
             try {
-                conversion.result = dictionary_.IsGame()
-                                        ? ExpandCcs(inputs[i].text)
-                                        : ExpandCcs(inputs[i].text, *dictionary_.dictionary);
+                out[i].conversion.result = ExpandCcsFile(inputs[i].text, dictionary_, false).result;
+                results[i].text = out[i].conversion.result;
             } catch (const CcsError& error) {
-                converted.failed = true;
-                converted.errorLine = error.line();
-                converted.error = error.what();
-            }
-            continue;
-        }
-        if (file.failed) {
-            converted.failed = true;
-            converted.errorLine = file.errorLine;
-            converted.error = file.error;
-            continue;
-        }
-        const auto compress = [this](std::string_view run) { return CompressRun(run); };
-        if (dictionary_.IsGame()) {
-            conversion.result = CompressFile(inputs[i].text, file, compress,
-                                             operation_ == Operation::CompressOptimal);
-        } else {
-            conversion.result = CompressFile(inputs[i].text, file, *dictionary_.dictionary);
-        }
-        for (const LabelLeftAlone& label : file.leftAlone) {
-            conversion.leftAlone.push_back(file.name + ":" + std::to_string(label.line) + " " +
-                                           label.label + ": " + label.reason);
-        }
-    }
-    if (countsSizes_) {
-        // Counted through the project reader, before and after, so that the
-        // figures are of the bytes that compression sees.
-        std::vector<ProjectFile> results;
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            results.push_back({inputs[i].name, out[i].failed
-                                                   ? inputs[i].text
-                                                   : std::string_view(out[i].conversion.result)});
-        }
-        const ProjectDialogue after = ReadProject(results);
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            if (!out[i].failed) {
-                out[i].conversion.before = PrintedBytes(inputs[i].text, project.files[i]);
-                out[i].conversion.after = PrintedBytes(results[i].source, after.files[i]);
+                out[i].failed = true;
+                out[i].errorLine = error.line();
+                out[i].error = error.what();
             }
         }
-    }
-    if (dictionaryReport != nullptr && !dictionary_.IsGame() && operation_ != Operation::Expand) {
-        std::vector<std::string_view> sources;
-        for (const ProjectInput& input : inputs) {
-            sources.push_back(input.text);
+        if (countsSizes_) {
+            // Counted through the project reader, as compression counts.
+            const std::vector<std::size_t> before = PrintedGameBytes(sources);
+            const std::vector<std::size_t> after = PrintedGameBytes(results);
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                out[i].conversion.before = before[i];
+                out[i].conversion.after = after[i];
+            }
         }
-        *dictionaryReport += DictionaryReport(
-            DialogueRuns(sources, project,
-                         [this](std::uint16_t code) { return dictionary_.PhraseOf(code); }),
-            dictionary_.phrases);
+        return out;
+    }
+    std::vector<zumbrel::ProjectConversion> converted =
+        CompressProject(sources, dictionary_, operation_ == Operation::CompressOptimal,
+                        countsSizes_, dictionaryReport);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        out[i].failed = converted[i].failed;
+        out[i].errorLine = converted[i].errorLine;
+        out[i].error = std::move(converted[i].error);
+        Conversion& conversion = out[i].conversion;
+        conversion.result = std::move(converted[i].conversion.result);
+        conversion.before = converted[i].conversion.before;
+        conversion.after = converted[i].conversion.after;
+        for (const LeftAloneLabel& label : converted[i].conversion.leftAlone) {
+            conversion.leftAlone.push_back(LeftAloneLine(label));
+        }
     }
     return out;
-}
-
-std::string DictionaryReport(std::span<const TextRun> runs, std::span<const Phrase> phrases) {
-    const DictionaryScore tuned = ScoreDictionary(runs, phrases);
-    const DictionaryScore game = ScoreDictionary(runs, GameDictionaryPhrases());
-    const auto signedBytes = [](std::size_t a, std::size_t b) {
-        std::string difference = std::to_string(a >= b ? a - b : b - a);
-        if (a < b) {
-            difference.insert(0, 1, '-');
-        }
-        return difference;
-    };
-    return "printed text with the tuned dictionary: " + std::to_string(tuned.dialogueBytes) +
-           " game bytes, its phrases " + std::to_string(tuned.dictionaryBytes) + " bytes\n" +
-           "printed text with the game's dictionary: " + std::to_string(game.dialogueBytes) +
-           " game bytes, its phrases " + std::to_string(game.dictionaryBytes) + " bytes\n" +
-           "net gain against the game's dictionary: " + signedBytes(game.Total(), tuned.Total()) +
-           " bytes\n";
 }
 
 } // namespace zumbrel::cli
