@@ -212,7 +212,10 @@ private:
 
 bool ReadScriptFile(ScriptFile& file, std::string& error) {
     if (!file.read) {
-        LargeBuffer buffer;
+        // One buffer for all files: fresh memory for each would cost more
+        // than reading them.
+        static LargeBuffer buffer;
+        buffer.resize(0);
         if (!ReadRegularFile(file.path, buffer, file.stamp, error)) {
             return false;
         }

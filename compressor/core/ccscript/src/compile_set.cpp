@@ -52,9 +52,10 @@ public:
                 }
                 p_ = std::min(p_ + 2, s_.size());
             } else if (c == '"') {
-                std::string text = String();
                 if (afterImport) {
-                    imports.push_back({std::move(text), importLine});
+                    imports.push_back({String(), importLine});
+                } else {
+                    SkipString();
                 }
                 afterImport = false;
             } else if (IsIdentifierStart(c)) {
@@ -82,6 +83,17 @@ public:
 
 private:
     char Next() const { return p_ + 1 < s_.size() ? s_[p_ + 1] : '\0'; }
+
+    // Past a string that is not an import's path.
+    void SkipString() {
+        ++p_;
+        while (p_ < s_.size() && s_[p_] != '"' && s_[p_] != '\n') {
+            p_ += s_[p_] == '\\' && p_ + 1 < s_.size() && s_[p_ + 1] != '\n' ? 2 : 1;
+        }
+        if (p_ < s_.size() && s_[p_] == '"') {
+            ++p_;
+        }
+    }
 
     // A string from its opening quote, with the compiler's escapes: \" and
     // \\ keep the character behind the backslash, any other backslash drops
