@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -516,6 +517,35 @@ bool MayReplace(const std::string& target) {
            false;
 }
 
+// Whether the build of one of the run's projects compiles `target`, a .ccs
+// file that --tune-dictionary is to write: one at the top of a script
+// folder, or one that the compile set reaches already.
+bool CompiledByAProject(const std::string& target, const Scripts& scripts) {
+    struct stat file {};
+    if (::stat(target.c_str(), &file) == 0) {
+        for (const zumbrel::cli::ScriptFile& known : scripts.run.files) {
+            struct stat info {};
+            if (known.compiled && ::stat(known.path.c_str(), &info) == 0 &&
+                info.st_dev == file.st_dev && info.st_ino == file.st_ino) {
+                return true;
+            }
+        }
+    }
+    std::string folder = std::filesystem::path(target).parent_path().string();
+    struct stat holder {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &holder) != 0) {
+        return false;
+    }
+    for (const zumbrel::cli::ScriptProject& project : scripts.run.projects) {
+        struct stat info {};
+        if (::stat(project.folder.c_str(), &info) == 0 && info.st_dev == holder.st_dev &&
+            info.st_ino == holder.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // --tune-dictionary: reads the dialogue of the projects (its codes through
 // the dictionary that they use now), each as its build compiles it, chooses
 // the phrases and writes the file.
@@ -572,6 +602,12 @@ int Tune(const Options& options) {
     }
     const bool inProject =
         zumbrel::cli::IsCcsName(target) && zumbrel::cli::LiesInProjectOf(target, options.inputs);
+    if (inProject && !CompiledByAProject(target, scripts)) {
+        Error(Shown(target) +
+              " would be a tuned dictionary that the build does not compile, since no file of "
+              "its project imports it: write it at the top of the script folder");
+        return kFailure;
+    }
     const zumbrel::TuneTarget where{Shown(target), inProject,
                                     !dictionary.IsGame() &&
                                         zumbrel::cli::SameFile(target, dictionary.path)};

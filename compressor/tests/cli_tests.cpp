@@ -1218,6 +1218,14 @@ TEST_F(TunedProject, DictionariesAreKnownByContentAndGuarded) {
     EXPECT_EQ(ReadFile(work_ / "mine.ccs"), module);
     // A tuned dictionary is written over.
     EXPECT_EQ(Run({"--tune-dictionary", "good.ccs", "proj"}).status, 0);
+    // A new one where the build would not compile it is not made.
+    fs::create_directories(Path("extra"));
+    const Outcome nowhere =
+        Run({"--tune-dictionary", Path("extra/dictionary.ccs").string(), "proj"});
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_NE(nowhere.err.find("write it at the top of the script folder"), std::string::npos)
+        << nowhere.err;
+    EXPECT_FALSE(fs::exists(Path("extra/dictionary.ccs")));
 
     // Not a regular file: refused at once instead of an abort, a wait for
     // ever or an endless read.
