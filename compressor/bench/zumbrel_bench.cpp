@@ -11,6 +11,7 @@
 #include "reference.h"
 #include "test_texts.h"
 
+#include "one_file_compression.h"
 #include "zumbrel/ccscript.h"
 #include "zumbrel/engine.h"
 #include "zumbrel/game_bytes.h"

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -154,7 +155,31 @@ bool FileWriter::StillAsRead(int fd) {
     return same;
 }
 
+namespace {
+
+// While it lives, SIGXFSZ is ignored: a write that meets a file size limit
+// then fails with EFBIG and is undone, where the signal's default action
+// would end the program halfway, with a temporary file left or a file half
+// rewritten.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previous_);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+} // namespace
+
 bool FileWriter::Write(std::string_view data) {
+    const FileSizeSignalIgnored ignored;
     if (path_ == "-") {
         return WriteDescriptor(STDOUT_FILENO, data);
     }
@@ -348,10 +373,14 @@ bool FileWriter::WriteIntoItself(const std::string& target, std::string_view dat
     int failure = 0;
     // The room is taken first, so that a full disk refuses the write before
     // any byte changes. A file system that cannot reserve room is written
-    // all the same.
-    if (data.size() > static_cast<std::size_t>(info.st_size) &&
-        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size())) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
+    // all the same. A result beyond the file size limit is refused at once.
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        data.size() > limit.rlim_cur) {
+        failure = EFBIG;
+    } else if (data.size() > static_cast<std::size_t>(info.st_size) &&
+               ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size())) != 0 &&
+               errno != EOPNOTSUPP && errno != ENOSYS) {
         failure = errno;
     } else if (!WriteAllAt(fd, data, 0) || ::ftruncate(fd, static_cast<off_t>(data.size())) != 0 ||
                ::fsync(fd) != 0) {

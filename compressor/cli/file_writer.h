@@ -23,6 +23,9 @@ namespace zumbrel::cli {
 //   for this user) is refused, as a shell's `>` refuses it for a user
 //   without root's rights. The temporary file is removed when the write
 //   fails or the program is ended by SIGINT, SIGTERM or SIGHUP.
+// - A result larger than the file size limit (ulimit -f) is refused, and a
+//   write that meets the limit fails with the file left as it was, instead
+//   of the program being ended halfway by SIGXFSZ.
 // - A regular file that a new file cannot stand in for is written into
 //   itself instead: one with more than one name (hard links), whose other
 //   names would keep the old text, and one whose owner or group this user

@@ -8,23 +8,46 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace zumbrel::cli {
 
 namespace fs = std::filesystem;
 
 bool IsCcsName(std::string_view path) {
-    return path.ends_with(".ccs");
+    if (path.size() < 4 || path[path.size() - 4] != '.') {
+        return false;
+    }
+    for (std::size_t i = path.size() - 3; i < path.size(); ++i) {
+        const char lower = static_cast<char>(path[i] | 0x20);
+        if (lower != (i == path.size() - 1 ? 's' : 'c')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 InputList ListInputs(const std::vector<std::string>& arguments, bool ccs) {
     InputList list;
+    // Regular files already listed, by device and inode.
+    std::set<std::pair<dev_t, ino_t>> listed;
+    const auto firstTime = [&](const std::string& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            return true;
+        }
+        return listed.emplace(info.st_dev, info.st_ino).second;
+    };
     for (const std::string& argument : arguments) {
         std::error_code error;
         if (argument == "-" || !fs::is_directory(argument, error)) {
-            list.files.push_back({argument, ccs || IsCcsName(argument)});
+            if (argument == "-" || firstTime(argument)) {
+                list.files.push_back({argument, ccs || IsCcsName(argument), {}});
+            }
             continue;
         }
         std::vector<std::string> found;
@@ -46,7 +69,9 @@ InputList ListInputs(const std::vector<std::string>& arguments, bool ccs) {
         }
         std::sort(found.begin(), found.end());
         for (std::string& path : found) {
-            list.files.push_back({std::move(path), true});
+            if (firstTime(path)) {
+                list.files.push_back({std::move(path), true, argument});
+            }
         }
     }
     return list;

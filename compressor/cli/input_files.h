@@ -14,14 +14,20 @@ struct InputFile {
     // As given, or as found under a folder that was given; "-" is standard
     // input.
     std::string path;
-    // Read as CCScript: named *.ccs, found under a folder, or --ccs given.
+    // Read as CCScript: named *.ccs (in any case), found under a folder, or
+    // --ccs given.
     bool ccs = false;
+    // The folder argument it was found under; empty for a file given by
+    // name.
+    std::string folder;
 };
 
 // The inputs that the arguments stand for: a folder becomes every .ccs file
-// under it (also in its subfolders, not through links to folders), in sorted
-// order; any other argument stays as it is. Folders that cannot be read or
-// hold no .ccs file are named in `errors`.
+// under it (also in its subfolders, not through links to folders, the
+// extension in any case), in sorted order; any other argument stays as it
+// is. A file that two arguments lead to (a name given twice, a folder and a
+// file in it, two links) is listed once, where it first appears. Folders
+// that cannot be read or hold no .ccs file are named in `errors`.
 struct InputList {
     std::vector<InputFile> files;
     std::vector<std::string> errors;
@@ -29,7 +35,7 @@ struct InputList {
 
 InputList ListInputs(const std::vector<std::string>& arguments, bool ccs);
 
-// True for a name that ends in ".ccs".
+// True for a name that ends in ".ccs", in any case.
 bool IsCcsName(std::string_view path);
 
 // Reads a file that is to be checked or rewritten in place, whole, into

@@ -10,8 +10,8 @@
 #include "pipeline.h"
 #include "project_dictionary.h"
 #include "quoted_name.h"
+#include "script_projects.h"
 
-#include "zumbrel/ccscript.h"
 #include "zumbrel/project_run.h"
 #include "zumbrel/tuned_dictionary_file.h"
 
@@ -20,9 +20,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <iterator>
 #include <new>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
@@ -144,6 +149,10 @@ struct SizeTally {
             lines += label + "\n";
         }
     }
+    // A file that no project's build compiles.
+    void AddNotCompiled(const std::string& name) {
+        lines += name + ": not compiled (no file of its project imports it); left as it is\n";
+    }
     std::string Report() const { return lines + StatsLine("total", before, after); }
 };
 
@@ -157,6 +166,15 @@ struct Converted {
     zumbrel::cli::Conversion conversion;
     // A tuned dictionary file: left as it is, and not in the size report.
     bool dictionaryFile = false;
+    // A CCScript file that no build compiles: left as it is.
+    bool notCompiled = false;
+};
+
+// The CCScript files of a run, in their projects, and which of them are the
+// tuned dictionary in use.
+struct Scripts {
+    zumbrel::cli::ScriptRun run;
+    std::set<std::size_t> dictionaryFiles;
 };
 
 void NameUnreadable(const std::string& path, std::size_t line, const std::string& what) {
@@ -180,65 +198,125 @@ bool EachFileByItself(Destination destination) {
     return destination == Destination::InPlace || destination == Destination::Check;
 }
 
-// Reads every input, then converts each. CCScript files to be compressed are
-// read together as one project, since a label of one file may be read raw
-// through another; every other input is converted by itself. A failure is
-// named, with the line for CCScript that cannot be read safely. Files that
-// are rewritten in place or checked must be regular files, and their stamp
-// lets a change by another program meanwhile be noticed.
+// Converts the projects' files, each project read as its build reads it,
+// into `outcome` by file of the run. A project that cannot be read is named
+// and left whole; a file that two projects compile differently is left too.
+void ConvertProjects(const zumbrel::cli::Pipeline& pipeline, const Scripts& scripts,
+                     std::vector<std::optional<zumbrel::cli::ProjectConversion>>& outcome,
+                     std::vector<bool>& refused, std::string& dictionaryReport) {
+    const zumbrel::cli::ScriptRun& run = scripts.run;
+    outcome.assign(run.files.size(), std::nullopt);
+    refused.assign(run.files.size(), false);
+    for (const zumbrel::cli::ScriptProject& project : run.projects) {
+        if (!project.errors.empty()) {
+            for (const std::string& error : project.errors) {
+                Error(error + "; the files of " + zumbrel::cli::QuotedNameAlways(project.folder) +
+                      " are left as they are");
+            }
+            for (const std::size_t file : project.files) {
+                refused[file] = true;
+            }
+            continue;
+        }
+        std::vector<zumbrel::cli::ProjectInput> inputs;
+        std::vector<std::size_t> fileOf;
+        for (const std::size_t file : project.files) {
+            if (scripts.dictionaryFiles.count(file) == 0) {
+                inputs.push_back({Shown(run.files[file].path), run.files[file].text});
+                fileOf.push_back(file);
+            }
+        }
+        std::vector<zumbrel::cli::ProjectConversion> results =
+            pipeline.ConvertProject(inputs, pipeline.CountsSizes() ? &dictionaryReport : nullptr);
+        for (std::size_t k = 0; k < results.size(); ++k) {
+            const std::size_t file = fileOf[k];
+            if (!run.files[file].input) {
+                continue;
+            }
+            if (!outcome[file]) {
+                outcome[file] = std::move(results[k]);
+            } else if (outcome[file]->failed != results[k].failed ||
+                       outcome[file]->conversion.result != results[k].conversion.result) {
+                Error(Shown(run.files[file].path) +
+                      ": compiled by two projects that read it differently; left as it is");
+                refused[file] = true;
+            }
+        }
+    }
+}
+
+// Reads every input, then converts each. CCScript files are read by
+// project, as the build compiles them, since a label of one file may be read
+// raw through another; every other input is converted by itself. A failure
+// is named, with the line for CCScript that cannot be read safely. Files
+// that are rewritten in place or checked must be regular files, and their
+// stamp lets a change by another program meanwhile be noticed.
 std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
-                                     const zumbrel::cli::InputList& list, Destination destination,
-                                     std::string& dictionaryReport) {
+                                     const zumbrel::cli::InputList& list, Scripts& scripts,
+                                     Destination destination, std::string& dictionaryReport) {
     std::vector<Converted> converted(list.files.size());
-    std::vector<std::size_t> inProject;
+    std::vector<std::optional<zumbrel::cli::ProjectConversion>> outcome;
+    std::vector<bool> refused;
+    ConvertProjects(pipeline, scripts, outcome, refused, dictionaryReport);
     zumbrel::cli::LargeBuffer buffer;
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
+        Converted& into = converted[i];
+        if (const std::optional<std::size_t> at = scripts.run.inputs[i]) {
+            zumbrel::cli::ScriptFile& file = scripts.run.files[*at];
+            std::string error;
+            if (!zumbrel::cli::ReadScriptFile(file, error)) {
+                Error(error);
+                continue;
+            }
+            into.text = file.text;
+            into.stamp = file.stamp;
+            if (scripts.dictionaryFiles.count(*at) != 0) {
+                // The dictionary's own file is code, never dialogue.
+                into.conversion.result = into.text;
+                into.ok = into.dictionaryFile = true;
+            } else if (refused[*at]) {
+                continue;
+            } else if (!file.compiled) {
+                into.conversion.result = into.text;
+                into.ok = into.notCompiled = true;
+            } else if (outcome[*at] && outcome[*at]->failed) {
+                NameUnreadable(input.path, outcome[*at]->errorLine, outcome[*at]->error);
+            } else if (outcome[*at]) {
+                into.conversion = std::move(outcome[*at]->conversion);
+                into.ok = true;
+            }
+            continue;
+        }
         buffer.resize(0);
         if (EachFileByItself(destination)) {
             std::string error;
-            if (!zumbrel::cli::ReadRegularFile(input.path, buffer, converted[i].stamp, error)) {
+            if (!zumbrel::cli::ReadRegularFile(input.path, buffer, into.stamp, error)) {
                 Error(error);
                 continue;
             }
         } else if (!ReadInput(input.path, buffer)) {
             continue;
         }
-        converted[i].text.assign(buffer.view());
-        if (input.ccs && zumbrel::IsTunedDictionaryFile(converted[i].text)) {
-            // The dictionary's own file is code, never dialogue.
-            converted[i].conversion.result = converted[i].text;
-            converted[i].ok = true;
-            converted[i].dictionaryFile = true;
+        into.text.assign(buffer.view());
+        if (!input.ccs) {
+            into.conversion = pipeline.Convert(into.text);
+            into.ok = true;
             continue;
         }
-        if (input.ccs && pipeline.ReadsProject()) {
-            inProject.push_back(i);
+        if (zumbrel::IsTunedDictionaryFile(into.text)) {
+            into.conversion.result = into.text;
+            into.ok = into.dictionaryFile = true;
             continue;
         }
-        try {
-            converted[i].conversion = pipeline.Convert(converted[i].text, input.ccs);
-            converted[i].ok = true;
-        } catch (const zumbrel::CcsError& error) {
-            NameUnreadable(input.path, error.line(), error.what());
-        }
-    }
-    if (inProject.empty()) {
-        return converted;
-    }
-    std::vector<zumbrel::cli::ProjectInput> project;
-    for (const std::size_t i : inProject) {
-        project.push_back({Shown(list.files[i].path), converted[i].text});
-    }
-    std::vector<zumbrel::cli::ProjectConversion> results =
-        pipeline.ConvertProject(project, pipeline.CountsSizes() ? &dictionaryReport : nullptr);
-    for (std::size_t k = 0; k < inProject.size(); ++k) {
-        Converted& into = converted[inProject[k]];
-        if (results[k].failed) {
-            NameUnreadable(list.files[inProject[k]].path, results[k].errorLine, results[k].error);
+        // Standard input or a pipe read as CCScript: a project of its own.
+        std::vector<zumbrel::cli::ProjectConversion> results = pipeline.ConvertProject(
+            {{Shown(input.path), into.text}}, pipeline.CountsSizes() ? &dictionaryReport : nullptr);
+        if (results[0].failed) {
+            NameUnreadable(input.path, results[0].errorLine, results[0].error);
             continue;
         }
-        into.conversion = std::move(results[k].conversion);
+        into.conversion = std::move(results[0].conversion);
         into.ok = true;
     }
     return converted;
@@ -266,14 +344,14 @@ int WriteResult(const zumbrel::cli::Pipeline& pipeline, const std::string& outpu
 // is left with that change. Otherwise the results follow one another in one
 // result, and on any failure nothing is written.
 int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::InputList& list,
-                Destination destination, const std::string& output) {
+                Scripts& scripts, Destination destination, const std::string& output) {
     bool failed = !list.errors.empty();
     bool changed = false;
     std::string result;
     SizeTally tally;
     std::string dictionaryReport;
     const std::vector<Converted> converted =
-        ConvertInputs(pipeline, list, destination, dictionaryReport);
+        ConvertInputs(pipeline, list, scripts, destination, dictionaryReport);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
         if (!converted[i].ok) {
@@ -298,7 +376,9 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
         } else if (!EachFileByItself(destination)) {
             result += conversion.result;
         }
-        if (!converted[i].dictionaryFile) {
+        if (converted[i].notCompiled) {
+            tally.AddNotCompiled(Shown(input.path));
+        } else if (!converted[i].dictionaryFile) {
             tally.Add(Shown(input.path), conversion);
         }
     }
@@ -363,13 +443,45 @@ int ProcessJoined(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::In
     return WriteResult(pipeline, output, result.text, SizeReport(before, after));
 }
 
+// The tuned dictionaries among the projects' files, known by their content.
+// One that the build does not compile is refused: the game would keep its
+// own dictionary while the project's text is compressed with that one. The
+// compiled ones are marked as such in `scripts`.
+bool FindTunedDictionaries(Scripts& scripts, std::vector<std::string>& compiled) {
+    bool ok = true;
+    for (std::size_t i = 0; i < scripts.run.files.size(); ++i) {
+        zumbrel::cli::ScriptFile& file = scripts.run.files[i];
+        std::string error;
+        if (!zumbrel::cli::ReadScriptFile(file, error) ||
+            !zumbrel::IsTunedDictionaryFile(file.text)) {
+            continue;
+        }
+        if (!file.compiled) {
+            ok = Error(Shown(file.path) +
+                       ":1: a tuned dictionary that the build does not compile, since no file "
+                       "of its project imports it: the game would keep its own dictionary; "
+                       "move it to the top of the script folder or import it, or remove it") &&
+                 false;
+            continue;
+        }
+        scripts.dictionaryFiles.insert(i);
+        compiled.push_back(file.path);
+    }
+    return ok;
+}
+
 // The dictionary of a run, named on standard error whenever its choice
 // matters: a tuned one always, the game's when asked for or when CCScript is
 // expanded (where a dictionary file gone missing would otherwise go
 // unnoticed).
-bool ChooseAndName(const Options& options, bool anyCcs, zumbrel::cli::DictionaryInUse& dictionary) {
+bool ChooseAndName(const Options& options, bool anyCcs, Scripts& scripts,
+                   zumbrel::cli::DictionaryInUse& dictionary) {
+    std::vector<std::string> found;
+    if (!FindTunedDictionaries(scripts, found)) {
+        return false;
+    }
     std::string error;
-    if (!zumbrel::cli::ChooseDictionary(options.dictionary, options.inputs, dictionary, error)) {
+    if (!zumbrel::cli::ChooseDictionary(options.dictionary, found, dictionary, error)) {
         Error(error);
         return false;
     }
@@ -382,8 +494,61 @@ bool ChooseAndName(const Options& options, bool anyCcs, zumbrel::cli::Dictionary
     return true;
 }
 
-// --tune-dictionary: reads the dialogue of the project (its codes through the
-// dictionary that it uses now), chooses the phrases and writes the file.
+// Whether --tune-dictionary may write `target`: a regular file there must be
+// a tuned dictionary (or empty), never a module of the user's.
+bool MayReplace(const std::string& target) {
+    struct stat info {};
+    if (target == "-" || ::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size == 0) {
+        return true;
+    }
+    zumbrel::cli::LargeBuffer text;
+    zumbrel::cli::FileStamp stamp;
+    std::string error;
+    if (!zumbrel::cli::ReadRegularFile(target, text, stamp, error)) {
+        return Error(error) && false;
+    }
+    if (zumbrel::IsTunedDictionaryFile(text.view())) {
+        return true;
+    }
+    return Error(Shown(target) +
+                 " exists and is not a tuned dictionary; it is left as it is: name a new file, "
+                 "or remove that one first") &&
+           false;
+}
+
+// Whether the build of one of the run's projects compiles `target`, a .ccs
+// file that --tune-dictionary is to write: one at the top of a script
+// folder, or one that the compile set reaches already.
+bool CompiledByAProject(const std::string& target, const Scripts& scripts) {
+    struct stat file {};
+    if (::stat(target.c_str(), &file) == 0) {
+        for (const zumbrel::cli::ScriptFile& known : scripts.run.files) {
+            struct stat info {};
+            if (known.compiled && ::stat(known.path.c_str(), &info) == 0 &&
+                info.st_dev == file.st_dev && info.st_ino == file.st_ino) {
+                return true;
+            }
+        }
+    }
+    std::string folder = std::filesystem::path(target).parent_path().string();
+    struct stat holder {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &holder) != 0) {
+        return false;
+    }
+    for (const zumbrel::cli::ScriptProject& project : scripts.run.projects) {
+        struct stat info {};
+        if (::stat(project.folder.c_str(), &info) == 0 && info.st_dev == holder.st_dev &&
+            info.st_ino == holder.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --tune-dictionary: reads the dialogue of the projects (its codes through
+// the dictionary that they use now), each as its build compiles it, chooses
+// the phrases and writes the file.
 int Tune(const Options& options) {
     const std::string& target = *options.tuneDictionary;
     const zumbrel::cli::InputList list = zumbrel::cli::ListInputs(options.inputs, true);
@@ -393,27 +558,56 @@ int Tune(const Options& options) {
     if (!list.errors.empty()) {
         return kFailure;
     }
+    Scripts scripts;
+    scripts.run = zumbrel::cli::FindScriptProjects(list.files);
     zumbrel::cli::DictionaryInUse dictionary;
-    if (!ChooseAndName(options, true, dictionary)) {
+    if (!ChooseAndName(options, true, scripts, dictionary)) {
         return kFailure;
     }
-    std::vector<std::string> texts;
-    std::vector<std::string> names;
-    zumbrel::cli::LargeBuffer buffer;
-    for (const zumbrel::cli::InputFile& input : list.files) {
-        buffer.resize(0);
-        if (!ReadInput(input.path, buffer)) {
-            return kFailure;
+    // Each project's files as its build compiles them; an input that is no
+    // regular file is a project of its own.
+    std::vector<std::vector<zumbrel::ProjectSource>> projects;
+    bool unreadable = false;
+    for (const zumbrel::cli::ScriptProject& project : scripts.run.projects) {
+        for (const std::string& error : project.errors) {
+            Error(error);
+            unreadable = true;
         }
-        texts.emplace_back(buffer.view());
-        names.push_back(Shown(input.path));
+        std::vector<zumbrel::ProjectSource> sources;
+        for (const std::size_t f : project.files) {
+            if (scripts.dictionaryFiles.count(f) == 0) {
+                sources.push_back({Shown(scripts.run.files[f].path), scripts.run.files[f].text});
+            }
+        }
+        projects.push_back(std::move(sources));
     }
-    std::vector<zumbrel::ProjectSource> sources;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        sources.push_back({names[i], texts[i]});
+    if (unreadable) {
+        return kFailure;
+    }
+    std::vector<std::string> standalone;
+    zumbrel::cli::LargeBuffer buffer;
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        if (!scripts.run.inputs[i]) {
+            buffer.resize(0);
+            if (!ReadInput(list.files[i].path, buffer)) {
+                return kFailure;
+            }
+            standalone.emplace_back(buffer.view());
+        }
+    }
+    for (std::size_t i = 0, k = 0; i < list.files.size(); ++i) {
+        if (!scripts.run.inputs[i]) {
+            projects.push_back({{Shown(list.files[i].path), standalone[k++]}});
+        }
     }
     const bool inProject =
         zumbrel::cli::IsCcsName(target) && zumbrel::cli::LiesInProjectOf(target, options.inputs);
+    if (inProject && !CompiledByAProject(target, scripts)) {
+        Error(Shown(target) +
+              " would be a tuned dictionary that the build does not compile, since no file of "
+              "its project imports it: write it at the top of the script folder");
+        return kFailure;
+    }
     const zumbrel::TuneTarget where{Shown(target), inProject,
                                     !dictionary.IsGame() &&
                                         zumbrel::cli::SameFile(target, dictionary.path)};
@@ -422,12 +616,15 @@ int Tune(const Options& options) {
     if (!current.IsGame()) {
         current.path = Shown(current.path);
     }
-    const zumbrel::TuneOutcome tuned = zumbrel::TuneProject(
-        sources, current, options.dictionary.has_value(), where, ZUMBREL_VERSION);
+    const zumbrel::TuneOutcome tuned = zumbrel::TuneProjects(
+        projects, current, options.dictionary.has_value(), where, ZUMBREL_VERSION);
     for (const std::string& error : tuned.errors) {
         Error(error);
     }
     if (!tuned.Ok()) {
+        return kFailure;
+    }
+    if (!MayReplace(target)) {
         return kFailure;
     }
     zumbrel::cli::FileWriter writer(target);
@@ -449,8 +646,10 @@ int Process(const Options& options) {
     }
     const bool anyCcs = std::any_of(list.files.begin(), list.files.end(),
                                     [](const zumbrel::cli::InputFile& input) { return input.ccs; });
+    Scripts scripts;
+    scripts.run = zumbrel::cli::FindScriptProjects(list.files);
     zumbrel::cli::DictionaryInUse dictionary;
-    if (!ChooseAndName(options, anyCcs, dictionary)) {
+    if (!ChooseAndName(options, anyCcs, scripts, dictionary)) {
         return kFailure;
     }
     const zumbrel::cli::Pipeline pipeline(options, anyCcs, std::move(dictionary));
@@ -466,7 +665,7 @@ int Process(const Options& options) {
     if (pipeline.Form() == zumbrel::cli::Form::Joined) {
         return ProcessJoined(pipeline, list, destination, output);
     }
-    return ProcessEach(pipeline, list, destination, output);
+    return ProcessEach(pipeline, list, scripts, destination, output);
 }
 
 int Run(int argc, char** argv) {

@@ -63,23 +63,12 @@ std::size_t Pipeline::GameBytes(std::string_view text) const {
     return GameByteCount(text);
 }
 
-Conversion Pipeline::Convert(std::string_view text, bool ccs) const {
-    const auto compress = [this](std::string_view run) { return CompressRun(run); };
+Conversion Pipeline::Convert(std::string_view text) const {
     Conversion conversion;
-    if (ccs) {
-        conversion.result = operation_ != Operation::Expand ? CompressCcs(text, compress)
-                            : dictionary_.IsGame()          ? ExpandCcs(text)
-                                                   : ExpandCcs(text, *dictionary_.dictionary);
-        if (countsSizes_) {
-            conversion.before = DialogueGameBytes(text);
-            conversion.after = DialogueGameBytes(conversion.result);
-        }
-    } else {
-        conversion.result = ConvertText(text);
-        if (countsSizes_) {
-            conversion.before = GameByteCount(text);
-            conversion.after = GameByteCount(conversion.result);
-        }
+    conversion.result = ConvertText(text);
+    if (countsSizes_) {
+        conversion.before = GameByteCount(text);
+        conversion.after = GameByteCount(conversion.result);
     }
     return conversion;
 }
@@ -91,10 +80,33 @@ std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<Projec
     for (const ProjectInput& input : inputs) {
         sources.push_back({input.name, input.text});
     }
+    std::vector<ProjectConversion> out(inputs.size());
+    if (operation_ == Operation::Expand) {
+        std::vector<ProjectSource> results = sources;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            try {
+                out[i].conversion.result = ExpandCcsFile(inputs[i].text, dictionary_, false).result;
+                results[i].text = out[i].conversion.result;
+            } catch (const CcsError& error) {
+                out[i].failed = true;
+                out[i].errorLine = error.line();
+                out[i].error = error.what();
+            }
+        }
+        if (countsSizes_) {
+            // Counted through the project reader, as compression counts.
+            const std::vector<std::size_t> before = PrintedGameBytes(sources);
+            const std::vector<std::size_t> after = PrintedGameBytes(results);
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                out[i].conversion.before = before[i];
+                out[i].conversion.after = after[i];
+            }
+        }
+        return out;
+    }
     std::vector<zumbrel::ProjectConversion> converted =
         CompressProject(sources, dictionary_, operation_ == Operation::CompressOptimal,
                         countsSizes_, dictionaryReport);
-    std::vector<ProjectConversion> out(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         out[i].failed = converted[i].failed;
         out[i].errorLine = converted[i].errorLine;

@@ -109,19 +109,15 @@ public:
     // Game bytes of plain script text, as the size report counts them.
     std::size_t GameBytes(std::string_view text) const;
 
-    // One input by itself, as plain script text or as CCScript. Throws
-    // zumbrel::CcsError for CCScript that cannot be read safely.
-    Conversion Convert(std::string_view text, bool ccs) const;
+    // One input of plain script text by itself.
+    Conversion Convert(std::string_view text) const;
 
     // Compresses the CCScript files of a project together: a label's text
-    // changes only when no file reads it raw. With a tuned dictionary and
+    // changes only when no file reads it raw; or expands each. Sizes are
+    // counted through the project reader. With a tuned dictionary and
     // `dictionaryReport`, that gets what the dictionary costs and gains.
     std::vector<ProjectConversion> ConvertProject(const std::vector<ProjectInput>& inputs,
                                                   std::string* dictionaryReport = nullptr) const;
-
-    // CCScript files are read together as one project when compressed;
-    // expanding takes each by itself.
-    bool ReadsProject() const { return operation_ != Operation::Expand; }
 
 private:
     // Compresses one run of dialogue (or plain text) with the dictionary.

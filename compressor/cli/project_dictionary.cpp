@@ -1,6 +1,9 @@
 #include "project_dictionary.h"
 
+#include "input_files.h"
+#include "large_buffer.h"
 #include "quoted_name.h"
+#include "script_projects.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,16 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsCcs(const fs::path& path) {
-    return path.extension() == ".ccs";
-}
-
-// The first line of a file, enough to know a tuned dictionary by.
-bool StartsLikeTunedDictionary(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string head(256, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return zumbrel::StartsLikeTunedDictionary(head);
+    return IsCcsName(path.string());
 }
 
 } // namespace
@@ -45,7 +39,7 @@ std::optional<ProjectFolder> ProjectFolderOf(const std::string& input) {
     // name them.
     const fs::path holder = fs::path(input).parent_path();
     for (fs::path folder = holder; !folder.empty(); folder = folder.parent_path()) {
-        if (folder.filename() == "ccscript") {
+        if (IsScriptFolderName(folder.filename().string())) {
             return ProjectFolder{folder.string(), true};
         }
         if (folder == folder.parent_path()) {
@@ -84,43 +78,20 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
 }
 
-std::vector<std::string> TunedDictionaryFilesIn(const ProjectFolder& folder) {
-    std::vector<std::string> found;
-    const auto look = [&](const fs::directory_entry& entry) {
-        std::error_code error;
-        if (entry.is_regular_file(error) && IsCcs(entry.path()) &&
-            StartsLikeTunedDictionary(entry.path())) {
-            found.push_back(entry.path().string());
-        }
-    };
-    std::error_code error;
-    if (folder.recursive) {
-        fs::recursive_directory_iterator it(folder.path, error);
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            look(*it);
-        }
-    } else {
-        fs::directory_iterator it(folder.path, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            look(*it);
-        }
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 bool LoadTunedDictionary(const std::string& path, DictionaryInUse& into, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the dictionary " + QuotedNameAlways(path);
+    // A regular file only: a folder, a pipe or a device is refused at once.
+    LargeBuffer buffer;
+    FileStamp stamp;
+    if (!ReadRegularFile(path, buffer, stamp, error)) {
+        error = "the dictionary: " + error;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text(buffer.view());
     return ReadDictionaryInUse(text, path, into, error);
 }
 
 bool ChooseDictionary(const std::optional<std::string>& option,
-                      const std::vector<std::string>& inputs, DictionaryInUse& into,
+                      const std::vector<std::string>& compiled, DictionaryInUse& into,
                       std::string& error) {
     into = DictionaryInUse();
     if (option == "game") {
@@ -129,31 +100,16 @@ bool ChooseDictionary(const std::optional<std::string>& option,
     if (option) {
         return LoadTunedDictionary(*option, into, error);
     }
-    std::vector<std::string> found;
-    std::set<fs::path> seen;
-    std::set<std::pair<std::string, bool>> looked;
-    for (const std::string& input : inputs) {
-        const std::optional<ProjectFolder> folder = ProjectFolderOf(input);
-        if (!folder || !looked.emplace(folder->path, folder->recursive).second) {
-            continue;
-        }
-        for (const std::string& file : TunedDictionaryFilesIn(*folder)) {
-            std::error_code failed;
-            const fs::path canonical = fs::weakly_canonical(file, failed);
-            if (seen.insert(failed ? fs::path(file) : canonical).second) {
-                found.push_back(file);
-            }
-        }
-    }
-    if (found.size() > 1) {
-        error = "two tuned dictionaries in one project, " + QuotedNameAlways(found[0]) + " and " +
-                QuotedNameAlways(found[1]) + "; keep one, or name the one to use with --dictionary";
+    if (compiled.size() > 1) {
+        error = "two tuned dictionaries in one run, " + QuotedNameAlways(compiled[0]) + " and " +
+                QuotedNameAlways(compiled[1]) +
+                "; keep one, or name the one to use with --dictionary";
         return false;
     }
-    if (found.empty()) {
+    if (compiled.empty()) {
         return true;
     }
-    return LoadTunedDictionary(found.front(), into, error);
+    return LoadTunedDictionary(compiled.front(), into, error);
 }
 
 } // namespace zumbrel::cli

@@ -35,19 +35,16 @@ bool LiesInProjectOf(const std::string& path, const std::vector<std::string>& in
 // Whether two names lead to the same file (or would, once it exists).
 bool SameFile(const std::string& a, const std::string& b);
 
-// The tuned dictionary files among the .ccs files of `folder`, sorted.
-std::vector<std::string> TunedDictionaryFilesIn(const ProjectFolder& folder);
-
 // Reads a tuned dictionary file. False with `error` set ("FILE:LINE:
 // message", or why the file cannot be read).
 bool LoadTunedDictionary(const std::string& path, DictionaryInUse& into, std::string& error);
 
 // The dictionary of a run: `option` is the value of --dictionary ("game",
-// a file, or unset: the one file found in the inputs' projects, else the
-// game's). False with `error` set when a file cannot be used or a project
-// holds two.
+// a file, or unset: the one tuned dictionary file that the projects of the
+// run compile, `compiled`, else the game's). False with `error` set when a
+// file cannot be used or there are two.
 bool ChooseDictionary(const std::optional<std::string>& option,
-                      const std::vector<std::string>& inputs, DictionaryInUse& into,
+                      const std::vector<std::string>& compiled, DictionaryInUse& into,
                       std::string& error);
 
 } // namespace zumbrel::cli

@@ -3,9 +3,11 @@
 
 #include "test_texts.h"
 
+#include "one_file_compression.h"
 #include "zumbrel/ccscript.h"
 #include "zumbrel/dictionary.h"
 #include "zumbrel/engine.h"
+#include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +21,21 @@ using zumbrel::CompressCcs;
 using zumbrel::CompressOptimal;
 using zumbrel::ExpandCcs;
 using zumbrel::FindDialogue;
+
 using zumbrel::testing::Rng;
 using zumbrel::testing::Visible;
 
 namespace {
+
+// The game bytes of all dialogue strings of a source, as this reading finds
+// them.
+std::size_t DialogueGameBytes(std::string_view source) {
+    std::size_t total = 0;
+    for (const zumbrel::DialogueString& string : FindDialogue(source)) {
+        total += zumbrel::GameByteCount(source.substr(string.begin, string.end - string.begin));
+    }
+    return total;
+}
 
 std::string TableOrder(std::string_view source) {
     return CompressCcs(source, [](std::string_view run) { return Compress(run); });
@@ -322,10 +335,9 @@ TEST(CompressCcs, PropertiesOnGeneratedSources) {
             ASSERT_EQ(Visible(Outside(once)), Visible(Outside(source))) << source;
             ASSERT_EQ(Visible(ExpandCcs(once)), Visible(source));
             ASSERT_EQ(compress(once), once) << source;
-            ASSERT_LE(zumbrel::DialogueGameBytes(once), zumbrel::DialogueGameBytes(source));
+            ASSERT_LE(DialogueGameBytes(once), DialogueGameBytes(source));
         }
-        ASSERT_LE(zumbrel::DialogueGameBytes(Fewest(source)),
-                  zumbrel::DialogueGameBytes(TableOrder(source)));
+        ASSERT_LE(DialogueGameBytes(Fewest(source)), DialogueGameBytes(TableOrder(source)));
     }
 }
 

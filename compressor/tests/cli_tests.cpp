@@ -76,6 +76,8 @@ protected:
         int pendingSignal = 0;
         // Words in front of the program, such as a shell that sets a limit.
         std::vector<std::string> wrapper;
+        // RLIMIT_FSIZE for the program in bytes; 0 leaves it as it is.
+        std::int64_t fileSizeLimit = 0;
     };
 
     // Runs the program with the given arguments and standard input, in the
@@ -103,6 +105,7 @@ protected:
         command.err = stream(launch.closeErr, launch.errPath, O_WRONLY);
         command.workingFolder = work_.string();
         command.pendingSignal = launch.pendingSignal;
+        command.fileSizeLimit = launch.fileSizeLimit;
         Outcome outcome = zk_test::RunProcess(command);
         EXPECT_EQ(outcome.startError, "");
         return outcome;
@@ -464,7 +467,8 @@ protected:
         Cli::SetUp();
         fs::create_directories(work_ / "ccscript" / "sub");
         WriteFile(Path("a.ccs"), "l_1:\n  \"@1 in the 2\" next // 1 in the 2\n  \"...\" end\n");
-        WriteFile(Path("b.ccs"), "command e(x) \"1 in the 2 {x}\"\nimport \"in the.ccs\"\n");
+        WriteFile(Path("b.ccs"),
+                  "command e(x) \"1 in the 2 {x}\"\nimport \"in the.ccs\"\nimport \"sub/c.ccs\"\n");
         WriteFile(Path("sub/c.ccs"), "\xEF\xBB\xBFl:\r\n  \"3 that 4\" end\r\n");
         WriteFile(Path("notes.txt"), "1 in the 2\n");
         fs::permissions(Path("a.ccs"),
@@ -569,10 +573,12 @@ TEST_F(CcsProject, LabelsReadRawAcrossFilesAreLeftAloneAndNamed) {
               "flyover:\n  \"1 in the 2\" eob\ntalk:\n  \"1[15 01]2\" eob\n");
     const std::string main = Path("main.ccs").string();
     const std::string data = Path("data.ccs").string();
+    // The sizes are of the text that compression sees: the flyover's text
+    // is not counted.
     EXPECT_EQ(r.err, main + ": 0 -> 0 game bytes, saving 0.0%\n" + data +
-                         ": 20 -> 14 game bytes, saving 30.0%\n" + data +
+                         ": 10 -> 4 game bytes, saving 60.0%\n" + data +
                          ":1 flyover: raw reference at " + main + ":2\n" +
-                         "total: 20 -> 14 game bytes, saving 30.0%\n");
+                         "total: 10 -> 4 game bytes, saving 60.0%\n");
 }
 
 TEST_F(Cli, OptimalCcsAndTheirUsage) {
@@ -641,6 +647,8 @@ TEST_F(CcsProject, InPlaceKeepsHardLinksAndOwner) {
     fs::permissions(work_ / "ccscript", fs::perms::all);
     const fs::path c = Path("sub/c.ccs");
     fs::permissions(work_ / "ccscript" / "sub", fs::perms::all);
+    // The other files of the project are read too.
+    fs::permissions(Path("a.ccs"), fs::perms::others_read, fs::perm_options::add);
     ASSERT_EQ(::chown(c.c_str(), 4321, 4322), 0);
     fs::permissions(c, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                            fs::perms::others_read | fs::perms::others_write);
@@ -780,6 +788,159 @@ TEST_F(Cli, WriteRefusesAFileChangedSinceItWasRead) {
         }
     }
     EXPECT_EQ(WorkEntries(), std::vector<std::string>{"it's.ccs"});
+}
+
+// Files written by name under work_, folders made as needed.
+class ScriptFolders : public Cli {
+protected:
+    void Put(const std::string& name, const std::string& text) {
+        fs::create_directories((work_ / name).parent_path());
+        WriteFile(work_ / name, text);
+    }
+    std::string Get(const std::string& name) const { return ReadFile(work_ / name); }
+};
+
+// A translation keeps two variants of its script side by side with the same
+// module names: each folder is its own project, so a raw reference in one
+// folder's main file keeps its own folder's label only. A main file named
+// main.CCS is compiled and read. A .ccs file that no build compiles is named
+// in --stats and left alone. Each way of naming the files gives the same
+// result, and a second run has nothing to do.
+TEST_F(ScriptFolders, EachScriptFolderIsAProjectOfItsOwn) {
+    const std::string data =
+        "l_0xe10b9c:\n  \"1 in the 2\" eob\nl_0xe10b9d:\n  \"1 in the 2\" eob\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"repo"},
+        {"repo/ccscript-EarthBound", "repo/ccscript-Mother"},
+        {"repo/ccscript-EarthBound/data_55.ccs", "repo/ccscript-Mother/data_55.ccs"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args.front());
+        fs::remove_all(work_ / "repo");
+        Put("repo/ccscript-EarthBound/main.ccs",
+            "l_0:\n  ROM[0xC49EA4] = \"[{e(data_55.l_0xe10b9c)}]\"\n");
+        Put("repo/ccscript-EarthBound/data_55.ccs", data);
+        Put("repo/ccscript-Mother/main.CCS",
+            "l_0:\n  ROM[0xC49EA4] = \"[{e(data_55.l_0xe10b9d)}]\"\n");
+        Put("repo/ccscript-Mother/data_55.ccs", data);
+        Put("repo/tools/notes.ccs", "l:\n  \"1 in the 2\" eob\n");
+
+        std::vector<std::string> inPlace = {"--in-place", "--stats"};
+        inPlace.insert(inPlace.end(), args.begin(), args.end());
+        const Outcome r = Run(inPlace);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Get("repo/ccscript-EarthBound/data_55.ccs"),
+                  "l_0xe10b9c:\n  \"1 in the 2\" eob\nl_0xe10b9d:\n  \"1[15 01]2\" eob\n");
+        EXPECT_EQ(Get("repo/ccscript-Mother/data_55.ccs"),
+                  "l_0xe10b9c:\n  \"1[15 01]2\" eob\nl_0xe10b9d:\n  \"1 in the 2\" eob\n");
+        EXPECT_EQ(Get("repo/tools/notes.ccs"), "l:\n  \"1 in the 2\" eob\n");
+        EXPECT_EQ(r.err.find("repo/tools/notes.ccs: not compiled") != std::string::npos,
+                  args.size() == 1)
+            << r.err;
+        EXPECT_NE(r.err.find("repo/ccscript-Mother/data_55.ccs:3 l_0xe10b9d: raw reference at "
+                             "repo/ccscript-Mother/main.CCS:2"),
+                  std::string::npos)
+            << r.err;
+
+        std::vector<std::string> check = {"--check"};
+        check.insert(check.end(), args.begin(), args.end());
+        const Outcome again = Run(check);
+        EXPECT_EQ(again.status, 0) << again.out << again.err;
+    }
+}
+
+// Imports by path and by name are compiled, relative to the importing file;
+// files nothing imports are not. Two modules of one name make a project
+// that cannot be built: both files are named with the line, that project is
+// left whole, and the other project of the run goes on.
+TEST_F(ScriptFolders, ImportsAreFollowedAndAModuleNamedTwiceIsRefused) {
+    Put("a/ccscript/main.ccs", "import \"text/more.ccs\"\nl:\n  \"1 in the 2\" eob\n");
+    // Found whatever the case of its name, as on Windows.
+    Put("a/ccscript/text/more.ccs", "import Deeper\nm:\n  \"1 in the 2\" eob\n");
+    Put("a/ccscript/text/deeper.ccs", "d:\n  \"1 in the 2\" eob\n");
+    Put("a/ccscript/old/unused.ccs", "u:\n  \"1 in the 2\" eob\n");
+    Put("b/ccscript/main.ccs", "l:\n  \"1 in the 2\" eob\n\nimport \"sub/data.ccs\"\n");
+    Put("b/ccscript/data.ccs", "d:\n  \"1 in the 2\" eob\n");
+    Put("b/ccscript/sub/data.ccs", "s:\n  \"1 in the 2\" eob\n");
+
+    const Outcome r = Run({"--in-place", "a", "b"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zumbrel-cli: b/ccscript/main.ccs:4: imports b/ccscript/sub/data.ccs, whose "
+                     "module name \"data\" is also that of b/ccscript/data.ccs; the compiler "
+                     "refuses two modules of one name; the files of 'b/ccscript' are left as "
+                     "they are\n");
+    for (const char* name :
+         {"a/ccscript/main.ccs", "a/ccscript/text/more.ccs", "a/ccscript/text/deeper.ccs"}) {
+        EXPECT_NE(Get(name).find("\"1[15 01]2\""), std::string::npos) << name;
+    }
+    for (const char* name : {"a/ccscript/old/unused.ccs", "b/ccscript/main.ccs",
+                             "b/ccscript/data.ccs", "b/ccscript/sub/data.ccs"}) {
+        EXPECT_NE(Get(name).find("\"1 in the 2\""), std::string::npos) << name;
+    }
+}
+
+// One file named twice, by a folder and by name, or through a link, is read
+// and written once: no "changed by another program", and listed once.
+TEST_F(ScriptFolders, TheSameFileTwiceIsWorkedOnOnce) {
+    const std::string plain = "l:\n  \"1 in the 2\" eob\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"ccscript", "ccscript/main.ccs"},
+        {"ccscript/main.ccs", "ccscript/./main.ccs", "link.ccs"},
+        {"ccscript/main.ccs", "ccscript/main.ccs"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args.back());
+        Put("ccscript/main.ccs", plain);
+        fs::remove(work_ / "link.ccs");
+        fs::create_symlink("ccscript/main.ccs", work_ / "link.ccs");
+        std::vector<std::string> check = {"--check"};
+        check.insert(check.end(), args.begin(), args.end());
+        const Outcome listed = Run(check);
+        EXPECT_EQ(listed.status, 1) << listed.err;
+        EXPECT_EQ(listed.out, "ccscript/main.ccs\n");
+
+        const Outcome streamed = Run(args);
+        EXPECT_EQ(streamed.status, 0) << streamed.err;
+        EXPECT_EQ(streamed.out, "l:\n  \"1[15 01]2\" eob\n");
+
+        std::vector<std::string> inPlace = {"--in-place"};
+        inPlace.insert(inPlace.end(), args.begin(), args.end());
+        const Outcome r = Run(inPlace);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Get("ccscript/main.ccs"), "l:\n  \"1[15 01]2\" eob\n");
+    }
+}
+
+// Under a file size limit (ulimit -f) a result that does not fit is refused:
+// a plain file and a file with a second name both keep their old content
+// whole, no temporary file stays, and the exit status is 2 with a message.
+TEST_F(Cli, WritesUnderAFileSizeLimitLeaveTheFileWhole) {
+    std::string compressed;
+    for (int i = 0; i < 45000; ++i) {
+        compressed += "[15 01]";
+    }
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked);
+        fs::remove_all(work_);
+        fs::create_directory(work_);
+        WriteFile(work_ / "big.txt", compressed);
+        if (linked) {
+            fs::create_hard_link(work_ / "big.txt", work_ / "other.txt");
+        }
+        Launch launch;
+        launch.args = {"--expand", "--in-place", "big.txt"};
+        // Between the old size, 315,000 bytes, and the new, 360,000.
+        launch.fileSizeLimit = 330000;
+        const Outcome r = Run(launch);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("'big.txt'"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(work_ / "big.txt"), compressed);
+        const std::vector<std::string> names = {"big.txt", "other.txt"};
+        EXPECT_EQ(WorkEntries(),
+                  std::vector<std::string>(names.begin(), names.begin() + 1 + linked));
+    }
 }
 
 } // namespace
@@ -925,6 +1086,8 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
          "more than 768 entries"},
         {"ROMTBL[0xC8CDED, 4, 1]", "ROMTBL[0xC8CDED, 4, 1] = long 0x7E0000",
          "outside banks $C0-$FF"},
+        // Without wrap-around: the end of this phrase is not below the area.
+        {"ROM[0xC8BC2D]", "ROM[0xFFFFFFFF] = \"abc[00]\"", "does not lie in the phrase area"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.to);
@@ -1006,6 +1169,83 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("no dialogue"), std::string::npos) << none.err;
     EXPECT_FALSE(fs::exists(work_ / "none.ccs"));
+}
+
+// A tuned dictionary is known by its content, whatever stands above its
+// mark; one that the build would not compile is refused; --tune-dictionary
+// never replaces a user's module; --dictionary refuses a folder, a pipe or a
+// device at once. Each refusal exits 2 and leaves every file as it was.
+TEST_F(TunedProject, DictionariesAreKnownByContentAndGuarded) {
+    MakeProject(Language::kEnglishLike);
+    const std::string text = ReadFile(Path("text.ccs"));
+    ASSERT_EQ(Run({"--tune-dictionary", "good.ccs", "proj"}).status, 0);
+    const std::string good = ReadFile(work_ / "good.ccs");
+
+    // A comment and blank lines above the mark: still the project's
+    // dictionary, used for the project's text.
+    WriteFile(Path("dictionary.ccs"), "// Our phrases, tuned on 1 May.\n\n" + good);
+    const Outcome used = Run({"--check", "proj"});
+    EXPECT_EQ(used.status, 1) << used.err;
+    EXPECT_EQ(used.err,
+              "zumbrel-cli: using the tuned dictionary in proj/ccscript/dictionary.ccs\n");
+    fs::remove(Path("dictionary.ccs"));
+
+    // In a folder that nothing imports: the build would keep the game's.
+    fs::create_directories(Path("extra"));
+    WriteFile(Path("extra/dictionary.ccs"), good);
+    const Outcome uncompiled = Run({"--in-place", "proj"});
+    EXPECT_EQ(uncompiled.status, 2);
+    EXPECT_EQ(uncompiled.err.rfind("zumbrel-cli: proj/ccscript/extra/dictionary.ccs:1: a tuned "
+                                   "dictionary that the build does not compile",
+                                   0),
+              0u)
+        << uncompiled.err;
+    EXPECT_EQ(ReadFile(Path("text.ccs")), text);
+    // Imported, it is compiled and used.
+    WriteFile(Path("main.ccs"), std::string(kMain) + "import \"extra/dictionary.ccs\"\n");
+    const Outcome imported = Run({"--check", "proj"});
+    EXPECT_EQ(imported.status, 1) << imported.err;
+    fs::remove_all(Path("extra"));
+    WriteFile(Path("main.ccs"), kMain);
+
+    // A user's module is never replaced by a new dictionary.
+    const std::string module = "l:\n  \"my own text\" eob\n";
+    WriteFile(work_ / "mine.ccs", module);
+    const Outcome replace = Run({"--tune-dictionary", "mine.ccs", "proj"});
+    EXPECT_EQ(replace.status, 2);
+    EXPECT_EQ(replace.err, "zumbrel-cli: mine.ccs exists and is not a tuned dictionary; it is "
+                           "left as it is: name a new file, or remove that one first\n");
+    EXPECT_EQ(ReadFile(work_ / "mine.ccs"), module);
+    // A tuned dictionary is written over.
+    EXPECT_EQ(Run({"--tune-dictionary", "good.ccs", "proj"}).status, 0);
+    // A new one where the build would not compile it is not made.
+    fs::create_directories(Path("extra"));
+    const Outcome nowhere =
+        Run({"--tune-dictionary", Path("extra/dictionary.ccs").string(), "proj"});
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_NE(nowhere.err.find("write it at the top of the script folder"), std::string::npos)
+        << nowhere.err;
+    EXPECT_FALSE(fs::exists(Path("extra/dictionary.ccs")));
+
+    // Not a regular file: refused at once instead of an abort, a wait for
+    // ever or an endless read.
+    ASSERT_EQ(::mkfifo((work_ / "pipe.ccs").c_str(), 0600), 0);
+    fs::create_directory(work_ / "folder.ccs");
+    const std::vector<std::pair<std::string, std::string>> notFiles = {
+        {"folder.ccs", "Is a directory"},
+        {"pipe.ccs", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+    };
+    for (const auto& [name, why] : notFiles) {
+        Launch launch;
+        launch.wrapper = {"/usr/bin/timeout", "20"};
+        launch.args = {"--dictionary", name, "--in-place", "proj"};
+        const Outcome r = Run(launch);
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFile(Path("text.ccs")), text);
 }
 
 // The real CCScript compiler (named by ZUMBREL_CCSCRIPT_COMPILER) builds the

@@ -3,6 +3,7 @@
 
 #include "test_texts.h"
 
+#include "one_file_compression.h"
 #include "zumbrel/ccscript.h"
 #include "zumbrel/dialogue_runs.h"
 #include "zumbrel/engine.h"

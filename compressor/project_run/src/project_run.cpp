@@ -1,14 +1,17 @@
 #include "zumbrel/project_run.h"
 
 #include "zumbrel/ccscript.h"
+#include "zumbrel/compile_set.h"
 #include "zumbrel/dialogue_runs.h"
 #include "zumbrel/dictionary_tuner.h"
 #include "zumbrel/engine.h"
+#include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
 #include "zumbrel/project.h"
 #include "zumbrel/tuned_dictionary_file.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace zumbrel {
@@ -16,7 +19,7 @@ namespace zumbrel {
 namespace {
 
 bool IsCcsPath(std::string_view path) {
-    return path.ends_with(".ccs");
+    return HasCcsExtension(path);
 }
 
 std::string Located(const std::string& name, std::size_t line, const std::string& message) {
@@ -61,7 +64,36 @@ bool ReadDictionaryInUse(std::string_view text, const std::string& path, Diction
 }
 
 bool StartsLikeTunedDictionary(std::string_view text) {
-    return IsTunedDictionaryFile(text.substr(0, 256));
+    return IsTunedDictionaryFile(text);
+}
+
+namespace {
+
+// The game bytes of the segments the reader found in a file.
+std::size_t PrintedBytes(std::string_view source, const FileDialogue& file) {
+    std::size_t total = 0;
+    for (const DialogueSegment& segment : file.segments) {
+        total += GameByteCount(source.substr(segment.begin, segment.end - segment.begin));
+    }
+    return total;
+}
+
+} // namespace
+
+std::vector<std::size_t> PrintedGameBytes(std::span<const ProjectSource> sources) {
+    std::vector<ProjectFile> files;
+    files.reserve(sources.size());
+    for (const ProjectSource& source : sources) {
+        files.push_back({source.name, source.text});
+    }
+    const ProjectDialogue project = ReadProject(files);
+    std::vector<std::size_t> bytes(sources.size(), 0);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!project.files[i].failed) {
+            bytes[i] = PrintedBytes(sources[i].text, project.files[i]);
+        }
+    }
+    return bytes;
 }
 
 std::string LeftAloneLine(const LeftAloneLabel& label) {
@@ -102,9 +134,22 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
         for (const zumbrel::LabelLeftAlone& label : file.leftAlone) {
             conversion.leftAlone.push_back({file.name, label.line, label.label, label.reason});
         }
-        if (countSizes) {
-            conversion.before = DialogueGameBytes(sources[i].text);
-            conversion.after = DialogueGameBytes(conversion.result);
+    }
+    if (countSizes) {
+        // Through the project reader, before and after: the bytes that
+        // compression sees.
+        std::vector<ProjectSource> results(sources.begin(), sources.end());
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (!out[i].failed) {
+                results[i].text = out[i].conversion.result;
+                out[i].conversion.before = PrintedBytes(sources[i].text, project.files[i]);
+            }
+        }
+        const std::vector<std::size_t> after = PrintedGameBytes(results);
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (!out[i].failed) {
+                out[i].conversion.after = after[i];
+            }
         }
     }
     if (dictionaryReport != nullptr && !dictionary.IsGame()) {
@@ -112,7 +157,7 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
         for (const ProjectSource& source : sources) {
             texts.push_back(source.text);
         }
-        *dictionaryReport = DictionaryReport(
+        *dictionaryReport += DictionaryReport(
             DialogueRuns(texts, project,
                          [&](std::uint16_t code) { return dictionary.PhraseOf(code); }),
             dictionary.phrases);
@@ -126,8 +171,10 @@ FileConversion ExpandCcsFile(std::string_view text, const DictionaryInUse& dicti
     conversion.result =
         dictionary.IsGame() ? ExpandCcs(text) : ExpandCcs(text, *dictionary.dictionary);
     if (countSizes) {
-        conversion.before = DialogueGameBytes(text);
-        conversion.after = DialogueGameBytes(conversion.result);
+        const ProjectSource before[] = {{"", text}};
+        const ProjectSource after[] = {{"", conversion.result}};
+        conversion.before = PrintedGameBytes(before).front();
+        conversion.after = PrintedGameBytes(after).front();
     }
     return conversion;
 }
@@ -152,35 +199,48 @@ std::string DictionaryReport(std::span<const TextRun> runs, std::span<const Phra
 
 TuneOutcome TuneProject(std::span<const ProjectSource> sources, const DictionaryInUse& current,
                         bool currentNamed, const TuneTarget& target, std::string_view toolVersion) {
+    const std::vector<ProjectSource> one(sources.begin(), sources.end());
+    return TuneProjects(std::span(&one, 1), current, currentNamed, target, toolVersion);
+}
+
+TuneOutcome TuneProjects(std::span<const std::vector<ProjectSource>> projects,
+                         const DictionaryInUse& current, bool currentNamed,
+                         const TuneTarget& target, std::string_view toolVersion) {
     TuneOutcome outcome;
-    std::vector<ProjectFile> files;
-    std::vector<std::string_view> texts;
-    for (const ProjectSource& source : sources) {
-        if (IsTunedDictionaryFile(source.text)) {
-            continue;
-        }
-        files.push_back({source.name, source.text});
-        texts.push_back(source.text);
-    }
-    const ProjectDialogue project = ReadProject(files);
     std::size_t codes = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const FileDialogue& file = project.files[i];
-        if (file.failed) {
-            // Its dialogue could not be counted: a dictionary tuned without
-            // it would not be the project's.
-            outcome.errors.push_back(Located(files[i].name, file.errorLine, file.error));
+    std::vector<TextRun> runs;
+    // Each project read by itself: a name never resolves across them.
+    for (const std::vector<ProjectSource>& sources : projects) {
+        std::vector<ProjectFile> files;
+        std::vector<std::string_view> texts;
+        for (const ProjectSource& source : sources) {
+            if (IsTunedDictionaryFile(source.text)) {
+                continue;
+            }
+            files.push_back({source.name, source.text});
+            texts.push_back(source.text);
         }
-        for (const DialogueSegment& segment : file.segments) {
-            codes += segment.kind == SegmentKind::DictionaryCode &&
-                     !current.PhraseOf(SegmentCode(texts[i], segment)).empty();
+        const ProjectDialogue project = ReadProject(files);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const FileDialogue& file = project.files[i];
+            if (file.failed) {
+                // Its dialogue could not be counted: a dictionary tuned
+                // without it would not be the project's.
+                outcome.errors.push_back(Located(files[i].name, file.errorLine, file.error));
+            }
+            for (const DialogueSegment& segment : file.segments) {
+                codes += segment.kind == SegmentKind::DictionaryCode &&
+                         !current.PhraseOf(SegmentCode(texts[i], segment)).empty();
+            }
         }
+        std::vector<TextRun> more = DialogueRuns(
+            texts, project, [&](std::uint16_t code) { return current.PhraseOf(code); });
+        runs.insert(runs.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
     }
     if (!outcome.Ok()) {
         return outcome;
     }
-    const std::vector<TextRun> runs =
-        DialogueRuns(texts, project, [&](std::uint16_t code) { return current.PhraseOf(code); });
     if (runs.empty()) {
         outcome.errors.push_back("no dialogue to tune a dictionary for in the files given");
         return outcome;

@@ -1,5 +1,7 @@
 #include "zumbrel/ccscript.h"
 
+#include "one_file_reading.h"
+
 #include "ccs_outline.h"
 #include "zumbrel/dictionary_code.h"
 
@@ -116,10 +118,10 @@ std::vector<DialogueString> FindDialogue(std::string_view source) {
     return strings;
 }
 
-std::string CompressCcs(std::string_view source,
-                        const std::function<std::string(std::string_view)>& compress) {
+std::string RewriteDialogueText(std::string_view source,
+                                const std::function<std::string(std::string_view)>& rewrite) {
     return RewriteDialogue(source, [&](std::string_view piece, PieceKind kind) {
-        return kind == PieceKind::Text ? compress(piece) : std::string(piece);
+        return kind == PieceKind::Text ? rewrite(piece) : std::string(piece);
     });
 }
 
@@ -144,14 +146,6 @@ std::string ExpandCcs(std::string_view source, const PhraseDictionary& dictionar
         // dictionary's codes into its phrase, and leaves any other alone.
         return kind == PieceKind::Code ? Expand(piece, dictionary) : std::string(piece);
     });
-}
-
-std::size_t DialogueGameBytes(std::string_view source) {
-    std::size_t total = 0;
-    for (const DialogueString& string : FindDialogue(source)) {
-        total += GameByteCount(source.substr(string.begin, string.end - string.begin));
-    }
-    return total;
 }
 
 } // namespace zumbrel

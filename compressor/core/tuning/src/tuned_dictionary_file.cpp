@@ -148,10 +148,20 @@ private:
 } // namespace
 
 bool IsTunedDictionaryFile(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        text.remove_prefix(3);
+    // The mark at the start of any line: comments, blank lines or anything
+    // else above it must not hide the file that installs a table.
+    for (std::size_t at = text.find(kTunedDictionaryFileMark); at != std::string_view::npos;
+         at = text.find(kTunedDictionaryFileMark, at + 1)) {
+        std::size_t lineStart = at;
+        while (lineStart > 0 && (text[lineStart - 1] == ' ' || text[lineStart - 1] == '\t')) {
+            --lineStart;
+        }
+        if (lineStart == 0 || text[lineStart - 1] == '\n' ||
+            (lineStart == 3 && text.substr(0, 3) == "\xEF\xBB\xBF")) {
+            return true;
+        }
     }
-    return text.substr(0, kTunedDictionaryFileMark.size()) == kTunedDictionaryFileMark;
+    return false;
 }
 
 std::string WriteTunedDictionaryFile(std::span<const Phrase> phrases,
@@ -217,7 +227,7 @@ TunedDictionaryFile ReadTunedDictionaryFile(std::string_view text, std::string_v
     }
     if (!IsTunedDictionaryFile(text)) {
         LineReader(std::string_view(), fileName, 1)
-            .Fail("not a tuned dictionary: the first line must start with \"" +
+            .Fail("not a tuned dictionary: no line starts with \"" +
                   std::string(kTunedDictionaryFileMark) + "\"");
     }
     TunedDictionaryFile file;
@@ -303,7 +313,10 @@ TunedDictionaryFile ReadTunedDictionaryFile(std::string_view text, std::string_v
             Phrase phrase = reader.QuotedPhrase();
             reader.End();
             const std::uint32_t size = static_cast<std::uint32_t>(PhraseByteCount(phrase) + 1);
-            if (address < areaEnd || address + size > kPhraseAreaAddress + kPhraseAreaBytes) {
+            // In 64 bits: an address near the top of the range must not wrap
+            // around into the area.
+            if (address < areaEnd || std::uint64_t{address} + size >
+                                         std::uint64_t{kPhraseAreaAddress} + kPhraseAreaBytes) {
                 reader.Fail("the phrase at " + Hex6(address) +
                             " does not lie in the phrase area after the ones before it (" +
                             Hex6(kPhraseAreaAddress) + ", 4,544 bytes)");

@@ -42,8 +42,8 @@ struct DictionaryInUse {
 bool ReadDictionaryInUse(std::string_view text, const std::string& path, DictionaryInUse& into,
                          std::string& error);
 
-// Whether a file starts like one that WriteTunedDictionaryFile() wrote; the
-// first 256 bytes are enough, and only they are looked at.
+// Whether a file is one that WriteTunedDictionaryFile() wrote, known by its
+// content: a comment or blank lines above its first line do not hide it.
 bool StartsLikeTunedDictionary(std::string_view text);
 
 // A label whose text stays as it is: where it stands and why.
@@ -82,12 +82,17 @@ struct ProjectConversion {
     FileConversion conversion;
 };
 
+// The game bytes of the text that the project reader finds in each file of
+// a project, read together: the bytes that compression works on. A file
+// that cannot be read counts none.
+std::vector<std::size_t> PrintedGameBytes(std::span<const ProjectSource> sources);
+
 // Compresses the CCScript files of a project together: a label's text
 // changes only when no file reads it raw. With the game's dictionary
 // `optimal` chooses the fewest game bytes over the table order; a tuned
 // dictionary always takes the fewest. `countSizes` fills before and after.
-// With a tuned dictionary and `dictionaryReport`, that gets what the
-// dictionary costs and gains.
+// With a tuned dictionary and `dictionaryReport`, what the dictionary costs
+// and gains is added to that.
 std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> sources,
                                                const DictionaryInUse& dictionary, bool optimal,
                                                bool countSizes,
@@ -133,6 +138,11 @@ struct TuneOutcome {
 // dialogue, or the new file would make the project unusable.
 TuneOutcome TuneProject(std::span<const ProjectSource> sources, const DictionaryInUse& current,
                         bool currentNamed, const TuneTarget& target, std::string_view toolVersion);
+
+// The same for several projects at once, each read by itself.
+TuneOutcome TuneProjects(std::span<const std::vector<ProjectSource>> projects,
+                         const DictionaryInUse& current, bool currentNamed,
+                         const TuneTarget& target, std::string_view toolVersion);
 
 // A whole run on a project held in memory, as zumbrel-cli does it on a
 // folder with --in-place (and --tune-dictionary before it).

@@ -18,7 +18,8 @@ namespace zumbrel {
 inline constexpr std::uint32_t kPhraseAreaAddress = 0xC8BC2D;
 inline constexpr std::uint32_t kPhraseTableAddress = 0xC8CDED;
 
-// The first line of every tuned dictionary file, by which one is known.
+// The first line of every tuned dictionary file, by which one is known
+// wherever it stands.
 inline constexpr std::string_view kTunedDictionaryFileMark =
     "// Zumbrel tuned dictionary: the game's 768 text phrases";
 
@@ -47,13 +48,14 @@ std::string WriteTunedDictionaryFile(std::span<const Phrase> phrases, std::strin
 
 // Reads back a file that WriteTunedDictionaryFile() wrote: the phrases come
 // back exactly as they were given. Throws DictionaryFileError naming
-// `fileName` and the line for a file whose first line is not
+// `fileName` and the line for a file with no line that starts with
 // kTunedDictionaryFileMark, a line it cannot read, a phrase that breaks the
 // rules, more than 768 phrases or entries, an entry missing, or a pointer
 // outside banks $C0-$FF or at no phrase of the file.
 TunedDictionaryFile ReadTunedDictionaryFile(std::string_view text, std::string_view fileName);
 
-// Whether `text` starts like a tuned dictionary file.
+// Whether `text` is a tuned dictionary file: a line of it starts with
+// kTunedDictionaryFileMark, whatever stands above.
 bool IsTunedDictionaryFile(std::string_view text);
 
 } // namespace zumbrel

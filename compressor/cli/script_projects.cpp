@@ -1,0 +1,300 @@
+#include "script_projects.h"
+
+#include "input_files.h"
+#include "large_buffer.h"
+
+#include "zumbrel/compile_set.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <utility>
+
+namespace zumbrel::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Identity = std::pair<dev_t, ino_t>;
+
+std::optional<Identity> IdentityOf(const std::string& path, bool folder) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 ||
+        (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))) {
+        return std::nullopt;
+    }
+    return Identity{info.st_dev, info.st_ino};
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The nearest folder named as a script folder that holds `path` (or is it,
+// with `self`): first among the parts of the path as given, then above the
+// working folder when the path leads there.
+std::optional<std::string> ScriptFolderAbove(const fs::path& path, bool self) {
+    fs::path at = path.lexically_normal();
+    if (!self || at.filename().empty()) {
+        at = at.parent_path();
+    }
+    for (; !at.empty() && at.filename() != ".."; at = at.parent_path()) {
+        if (at.filename() != "." && IsScriptFolderName(at.filename().string())) {
+            return at.string();
+        }
+        if (at == at.parent_path()) {
+            return std::nullopt;
+        }
+    }
+    std::error_code error;
+    fs::path absolute = fs::weakly_canonical(at.empty() ? fs::path(".") : at, error);
+    if (error) {
+        return std::nullopt;
+    }
+    for (; !absolute.empty(); absolute = absolute.parent_path()) {
+        if (IsScriptFolderName(absolute.filename().string())) {
+            return absolute.string();
+        }
+        if (absolute == absolute.parent_path()) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string FolderOf(const std::string& file) {
+    const std::string parent = fs::path(file).parent_path().string();
+    return parent.empty() ? std::string(".") : parent;
+}
+
+class RunBuilder {
+public:
+    explicit RunBuilder(ScriptRun& run) : run_(run) {}
+
+    // The file at `path` under the name the run knows it by; nothing when
+    // no regular file is there.
+    std::optional<std::size_t> Register(const std::string& path) {
+        const std::optional<Identity> identity = IdentityOf(path, false);
+        if (!identity) {
+            return std::nullopt;
+        }
+        const auto [at, fresh] = byIdentity_.emplace(*identity, run_.files.size());
+        if (fresh) {
+            ScriptFile file;
+            file.path = path;
+            run_.files.push_back(std::move(file));
+            byName_.emplace(path, at->second);
+        }
+        return at->second;
+    }
+
+    // The project of a script folder, made when first met.
+    std::size_t Project(const std::string& folder) {
+        const std::optional<Identity> identity = IdentityOf(folder, true);
+        if (!identity) {
+            run_.projects.push_back({folder, {}, {}});
+            roots_.emplace_back();
+            return run_.projects.size() - 1;
+        }
+        const auto [at, fresh] = projects_.emplace(*identity, run_.projects.size());
+        if (fresh) {
+            run_.projects.push_back({folder, {}, {}});
+            roots_.emplace_back();
+        }
+        return at->second;
+    }
+
+    void AddRoot(std::size_t project, std::size_t file) { roots_[project].push_back(file); }
+
+    void FindCompileSets() {
+        ScriptFileAccess access;
+        access.find = [this](const std::string& path) { return Find(path); };
+        access.read = [this](const std::string& name, std::string& error) {
+            return Read(name, error);
+        };
+        for (std::size_t p = 0; p < run_.projects.size(); ++p) {
+            ScriptProject& project = run_.projects[p];
+            std::vector<std::string> top;
+            std::error_code error;
+            std::vector<std::string> found;
+            for (fs::directory_iterator it(project.folder, error), end; !error && it != end;
+                 it.increment(error)) {
+                if (IsCcsName(it->path().filename().string())) {
+                    found.push_back(it->path().string());
+                }
+            }
+            if (error) {
+                project.errors.push_back("cannot read folder " + project.folder + ": " +
+                                         error.message());
+                continue;
+            }
+            std::sort(found.begin(), found.end());
+            for (const std::string& path : found) {
+                if (const std::optional<std::size_t> file = Register(path)) {
+                    top.push_back(run_.files[*file].path);
+                }
+            }
+            std::vector<std::string> roots;
+            for (const std::size_t file : roots_[p]) {
+                roots.push_back(run_.files[file].path);
+            }
+            const CompileSet set = FindCompileSet(top, roots, access);
+            for (const std::string& name : set.files) {
+                const std::size_t file = byName_.at(name);
+                run_.files[file].compiled = true;
+                project.files.push_back(file);
+            }
+            // The other .ccs files of the folder, so that a tuned dictionary
+            // among them is seen.
+            for (fs::recursive_directory_iterator it(project.folder, error), end;
+                 !error && it != end; it.increment(error)) {
+                std::error_code typeError;
+                if (it->is_regular_file(typeError) && IsCcsName(it->path().filename().string())) {
+                    Register(it->path().string());
+                }
+            }
+            for (const CompileSetError& bad : set.errors) {
+                project.errors.push_back(bad.line == 0 ? bad.message
+                                                       : bad.file + ":" + std::to_string(bad.line) +
+                                                             ": " + bad.message);
+            }
+        }
+    }
+
+private:
+    std::optional<std::string> Find(const std::string& path) {
+        std::optional<std::size_t> file = Register(path);
+        if (!file) {
+            // Windows, where these projects are built, finds a file whatever
+            // the case of its name.
+            const fs::path wanted(path);
+            const std::string name = Lower(wanted.filename().string());
+            const fs::path folder = wanted.parent_path().empty() ? "." : wanted.parent_path();
+            std::error_code error;
+            for (fs::directory_iterator it(folder, error), end; !error && it != end;
+                 it.increment(error)) {
+                if (Lower(it->path().filename().string()) == name) {
+                    file = Register((wanted.parent_path() / it->path().filename()).string());
+                    break;
+                }
+            }
+        }
+        if (!file) {
+            return std::nullopt;
+        }
+        return run_.files[*file].path;
+    }
+
+    std::optional<std::string_view> Read(const std::string& name, std::string& error) {
+        ScriptFile& file = run_.files[byName_.at(name)];
+        if (!ReadScriptFile(file, error)) {
+            return std::nullopt;
+        }
+        return std::string_view(file.text);
+    }
+
+    ScriptRun& run_;
+    std::map<Identity, std::size_t> byIdentity_;
+    std::map<std::string, std::size_t> byName_;
+    std::map<Identity, std::size_t> projects_;
+    // Per project: files given on their own.
+    std::vector<std::vector<std::size_t>> roots_;
+};
+
+} // namespace
+
+bool ReadScriptFile(ScriptFile& file, std::string& error) {
+    if (!file.read) {
+        // One buffer for all files: fresh memory for each would cost more
+        // than reading them.
+        static LargeBuffer buffer;
+        buffer.resize(0);
+        if (!ReadRegularFile(file.path, buffer, file.stamp, error)) {
+            return false;
+        }
+        file.text.assign(buffer.view());
+        file.read = true;
+    }
+    return true;
+}
+
+bool IsScriptFolderName(const std::string& name) {
+    const std::string lower = Lower(name);
+    return lower == "ccscript" || lower.starts_with("ccscript-");
+}
+
+ScriptRun FindScriptProjects(const std::vector<InputFile>& inputs) {
+    ScriptRun run;
+    run.inputs.resize(inputs.size());
+    RunBuilder builder(run);
+    // Folder arguments: the script folder that holds them, or else whether
+    // they hold script folders.
+    std::map<std::string, std::optional<std::string>> folderAbove;
+    std::map<std::string, bool> holdsScriptFolders;
+    for (const InputFile& input : inputs) {
+        if (!input.folder.empty() && folderAbove.count(input.folder) == 0) {
+            folderAbove[input.folder] = ScriptFolderAbove(input.folder, true);
+        }
+    }
+    std::vector<std::optional<std::string>> folderOf(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const InputFile& input = inputs[i];
+        if (!input.ccs || input.path == "-") {
+            continue;
+        }
+        if (input.folder.empty()) {
+            folderOf[i] = ScriptFolderAbove(input.path, false).value_or(FolderOf(input.path));
+            continue;
+        }
+        if (folderAbove[input.folder]) {
+            folderOf[i] = folderAbove[input.folder];
+            continue;
+        }
+        // A script folder between the folder given and the file.
+        const fs::path top = fs::path(input.folder).lexically_normal();
+        for (fs::path at = fs::path(input.path).lexically_normal().parent_path();
+             !at.empty() && at != top && at != at.parent_path(); at = at.parent_path()) {
+            if (IsScriptFolderName(at.filename().string())) {
+                folderOf[i] = at.string();
+                holdsScriptFolders[input.folder] = true;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const InputFile& input = inputs[i];
+        if (!input.ccs || input.path == "-") {
+            continue;
+        }
+        if (!folderOf[i] && !input.folder.empty() && !holdsScriptFolders[input.folder]) {
+            // A folder of .ccs files that holds no script folder is one.
+            folderOf[i] = input.folder;
+        }
+        const std::optional<std::size_t> file = builder.Register(input.path);
+        if (!file) {
+            continue;
+        }
+        run.files[*file].input = true;
+        run.inputs[i] = *file;
+        if (!folderOf[i]) {
+            // Outside every script folder of the folder given: compiled only
+            // when a project imports it.
+            continue;
+        }
+        const std::size_t project = builder.Project(*folderOf[i]);
+        if (input.folder.empty()) {
+            builder.AddRoot(project, *file);
+        }
+    }
+    builder.FindCompileSets();
+    return run;
+}
+
+} // namespace zumbrel::cli

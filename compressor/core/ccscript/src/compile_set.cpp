@@ -1,0 +1,273 @@
+#include "zumbrel/compile_set.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace zumbrel {
+
+namespace {
+
+bool IsIdentifierStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool IsIdentifierPart(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool IsAbsolute(std::string_view path) {
+    return path.starts_with('/') ||
+           (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+            path[1] == ':');
+}
+
+// Reads the tokens that matter for imports: identifiers and strings, with
+// comments skipped. Never fails: a string that does not end ends at its
+// line, a comment that does not end at the end of the source.
+class ImportScanner {
+public:
+    explicit ImportScanner(std::string_view source) : s_(source) {}
+
+    std::vector<ScriptImport> Scan() {
+        std::vector<ScriptImport> imports;
+        bool afterImport = false;
+        std::size_t importLine = 0;
+        while (p_ < s_.size()) {
+            const char c = s_[p_];
+            if (c == '\n') {
+                ++line_;
+                ++p_;
+            } else if (c == '/' && Next() == '/') {
+                while (p_ < s_.size() && s_[p_] != '\n') {
+                    ++p_;
+                }
+            } else if (c == '/' && Next() == '*') {
+                p_ += 2;
+                while (p_ < s_.size() && !(s_[p_] == '*' && Next() == '/')) {
+                    line_ += s_[p_] == '\n';
+                    ++p_;
+                }
+                p_ = std::min(p_ + 2, s_.size());
+            } else if (c == '"') {
+                if (afterImport) {
+                    imports.push_back({String(), importLine});
+                } else {
+                    SkipString();
+                }
+                afterImport = false;
+            } else if (IsIdentifierStart(c)) {
+                const std::size_t from = p_;
+                while (p_ < s_.size() && IsIdentifierPart(s_[p_])) {
+                    ++p_;
+                }
+                const std::string_view word = s_.substr(from, p_ - from);
+                if (afterImport) {
+                    imports.push_back({std::string(word) + ".ccs", importLine});
+                    afterImport = false;
+                } else if (word == "import") {
+                    afterImport = true;
+                    importLine = line_;
+                }
+            } else {
+                if (c != ' ' && c != '\t' && c != '\r') {
+                    afterImport = false;
+                }
+                ++p_;
+            }
+        }
+        return imports;
+    }
+
+private:
+    char Next() const { return p_ + 1 < s_.size() ? s_[p_ + 1] : '\0'; }
+
+    // Past a string that is not an import's path.
+    void SkipString() {
+        ++p_;
+        while (p_ < s_.size() && s_[p_] != '"' && s_[p_] != '\n') {
+            p_ += s_[p_] == '\\' && p_ + 1 < s_.size() && s_[p_ + 1] != '\n' ? 2 : 1;
+        }
+        if (p_ < s_.size() && s_[p_] == '"') {
+            ++p_;
+        }
+    }
+
+    // A string from its opening quote, with the compiler's escapes: \" and
+    // \\ keep the character behind the backslash, any other backslash drops
+    // itself and that character.
+    std::string String() {
+        std::string text;
+        ++p_;
+        while (p_ < s_.size() && s_[p_] != '"' && s_[p_] != '\n') {
+            if (s_[p_] == '\\' && p_ + 1 < s_.size() && s_[p_ + 1] != '\n') {
+                const char escaped = s_[p_ + 1];
+                if (escaped == '"' || escaped == '\\') {
+                    text += escaped;
+                }
+                p_ += 2;
+                continue;
+            }
+            text += s_[p_++];
+        }
+        if (p_ < s_.size() && s_[p_] == '"') {
+            ++p_;
+        }
+        return text;
+    }
+
+    std::string_view s_;
+    std::size_t p_ = 0;
+    std::size_t line_ = 1;
+};
+
+std::string Quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
+} // namespace
+
+std::string_view ModuleNameOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return last.substr(0, last.find('.'));
+}
+
+bool HasCcsExtension(std::string_view path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    const std::string_view tail = path.substr(path.size() - 4);
+    return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'c' &&
+           std::tolower(static_cast<unsigned char>(tail[2])) == 'c' &&
+           std::tolower(static_cast<unsigned char>(tail[3])) == 's';
+}
+
+std::string ImportTarget(std::string_view file, std::string_view relative) {
+    std::string wanted(relative);
+    for (char& c : wanted) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    std::string joined;
+    if (IsAbsolute(wanted)) {
+        joined = wanted;
+    } else {
+        const std::size_t slash = file.find_last_of("/\\");
+        joined = slash == std::string_view::npos ? wanted
+                                                 : std::string(file.substr(0, slash + 1)) + wanted;
+    }
+    // Resolve "." and ".." parts; a ".." with nothing before it to take back
+    // stays.
+    std::vector<std::string_view> parts;
+    const bool rooted = joined.starts_with('/');
+    std::string_view rest = joined;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+            continue;
+        }
+        if (part == ".." && rooted) {
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out = rooted ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        out += (i > 0 ? "/" : "");
+        out += parts[i];
+    }
+    return out.empty() ? std::string(".") : out;
+}
+
+std::vector<ScriptImport> ScriptImports(std::string_view source) {
+    return ImportScanner(source).Scan();
+}
+
+CompileSet FindCompileSet(const std::vector<std::string>& topFiles,
+                          const std::vector<std::string>& extraRoots,
+                          const ScriptFileAccess& access) {
+    CompileSet set;
+    std::unordered_set<std::string> included;
+    // Module name -> the file that holds it.
+    std::unordered_map<std::string, std::string> modules;
+    std::deque<std::size_t> pending;
+
+    const auto add = [&](const std::string& file) {
+        if (!included.insert(file).second) {
+            return;
+        }
+        set.files.push_back(file);
+        pending.push_back(set.files.size() - 1);
+    };
+    // A file that the build is given: its module name must be its own.
+    const auto root = [&](const std::string& file) {
+        if (included.count(file) != 0) {
+            return;
+        }
+        const std::string name(ModuleNameOf(file));
+        const auto [at, fresh] = modules.emplace(name, file);
+        if (!fresh) {
+            set.errors.push_back({file, 1,
+                                  "the module name " + Quoted(name) + " is also that of " +
+                                      at->second +
+                                      "; the compiler refuses two modules of one name"});
+            return;
+        }
+        add(file);
+    };
+    for (const std::string& file : topFiles) {
+        root(file);
+    }
+    for (const std::string& file : extraRoots) {
+        root(file);
+    }
+    while (!pending.empty()) {
+        const std::string file = set.files[pending.front()];
+        pending.pop_front();
+        std::string error;
+        const std::optional<std::string_view> text = access.read(file, error);
+        if (!text) {
+            set.errors.push_back({file, 0, error});
+            continue;
+        }
+        for (const ScriptImport& import : ScriptImports(*text)) {
+            const std::string name(ModuleNameOf(import.path));
+            const std::optional<std::string> found = access.find(ImportTarget(file, import.path));
+            const auto known = modules.find(name);
+            if (known != modules.end()) {
+                // The compiler takes the module it has already loaded; a
+                // different file of that name here is its error.
+                if (found && *found != known->second) {
+                    set.errors.push_back({file, import.line,
+                                          "imports " + *found + ", whose module name " +
+                                              Quoted(name) + " is also that of " + known->second +
+                                              "; the compiler refuses two modules of one name"});
+                }
+                continue;
+            }
+            if (!found) {
+                // The compiler's library, or a file that is missing.
+                continue;
+            }
+            if (included.count(*found) != 0) {
+                // The same file under a module name of another spelling.
+                continue;
+            }
+            modules.emplace(name, *found);
+            add(*found);
+        }
+    }
+    return set;
+}
+
+} // namespace zumbrel
