@@ -139,9 +139,8 @@ TEST(CompressCcs, BadInputNamesTheLine) {
         {"l:\n\"ab{name cd\"", 2, "'{' without '}' in a string"},
         {"l:\n\"a\xFF\"", 2, "invalid UTF-8"},
         {"l:\n\n\"\xC3\"", 3, "invalid UTF-8"},
-        // A backslash drops only the CR of a CR LF, as in the compiler, and
-        // the LF then breaks the string.
-        {"l:\r\n\"a \\\r\n b\" \"c\r\n", 2, "line break inside a string"},
+        // A backslash before CR LF continues the string, as before LF.
+        {"l:\r\n\"a \\\r\n b\" \"c\r\n", 3, "line break inside a string"},
         // Line ends after a continuation count too.
         {"l:\n\"a \\\n b\" \"c\n", 3, "line break inside a string"},
         // Behind \\ or \" the compiler takes a line break into the string,

@@ -17,6 +17,14 @@ bool IsIdentifierChar(char c) {
     return IsIdentifierStart(c) || (c >= '0' && c <= '9');
 }
 
+std::string_view ModuleName(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        path.remove_prefix(slash + 1);
+    }
+    return path.substr(0, path.find('.'));
+}
+
 std::size_t LineAt(std::string_view source, std::size_t offset) {
     return 1 + static_cast<std::size_t>(
                    std::count(source.begin(), source.begin() + static_cast<long>(offset), '\n'));
@@ -157,6 +165,13 @@ Token Lexer::Next() {
                     }
                     // Any other backslash is dropped with the character
                     // behind it; a line break so dropped continues the string.
+                    // A Windows line end (CR LF) is dropped whole, as the
+                    // compiler reads the file with its line ends made LF.
+                    if (escaped == '\r' && p + 2 < n && source[p + 2] == '\n') {
+                        ++line_;
+                        p += 3;
+                        continue;
+                    }
                     if (escaped == '\n') {
                         ++line_;
                     }
@@ -228,10 +243,7 @@ public:
             (labelNames_ != nullptr && !labelNames_->contains(reference.name))) {
             return;
         }
-        const Key key{reference.module, reference.name, reference.command,
-                      reference.reach == Reach::Raw ? static_cast<std::size_t>(-1)
-                                                    : reference.argument};
-        if (seen_.insert(key).second) {
+        if (seen_.insert(Key{reference.module, reference.name}).second) {
             references_.push_back(reference);
         }
     }
@@ -240,15 +252,12 @@ private:
     struct Key {
         std::string_view module;
         std::string_view name;
-        std::string_view command;
-        std::size_t argument;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& key) const {
             const std::hash<std::string_view> hash;
-            return hash(key.name) ^ (hash(key.module) * 31) ^ (hash(key.command) * 131) ^
-                   key.argument;
+            return hash(key.name) ^ (hash(key.module) * 31);
         }
     };
 
@@ -259,27 +268,48 @@ private:
 
 // Finds every name of a label among the tokens as they pass and tells how it
 // reaches the label: from the call it is an argument of, or its place as a
-// menu's result.
+// menu's result. A name given whole to a command other than goto and call
+// lands where that command puts it: the outermost call around it is kept
+// for reading once all commands are known.
 class ReferenceScanner {
 public:
-    explicit ReferenceScanner(ReferenceList& references) : references_(references) {}
+    ReferenceScanner(std::string_view source, ReferenceList& references,
+                     std::vector<Evaluation>& evaluations)
+        : source_(source), references_(references), evaluations_(evaluations) {}
+
+    // Names that stand for something else here (a command's parameters).
+    void Shadow(const std::vector<std::string_view>* names) { shadow_ = names; }
+    // Within a write into the ROM, read later as a whole: no name is taken.
+    void Mute(bool muted) { muted_ = muted; }
 
     // `token` is taken now, `next` follows it.
     void Take(const Token& token, const Token& next) {
         if (token.kind == Kind::Punct) {
             switch (token.text[0]) {
             case '(':
-                Push(previous_[0].kind == Kind::Identifier ? previous_[0].text
-                                                           : std::string_view{});
+                if (previous_[0].kind == Kind::Identifier) {
+                    const bool qualified =
+                        IsPunct(previous_[1], '.') && previous_[2].kind == Kind::Identifier;
+                    const Token& first = qualified ? previous_[2] : previous_[0];
+                    Push(previous_[0].text, Offset(first), first.line);
+                } else {
+                    Push({}, 0, 0);
+                }
                 break;
             case '[':
             case '{':
-                Push({});
+                Push({}, 0, 0);
                 break;
             case ')':
             case ']':
             case '}':
-                if (!frames_.empty()) {
+                if (lost_ > 0) {
+                    --lost_;
+                } else if (!frames_.empty()) {
+                    const Frame& frame = frames_.back();
+                    if (frame.evaluate) {
+                        Record(frame, Offset(token) + 1);
+                    }
                     frames_.pop_back();
                 }
                 break;
@@ -303,20 +333,42 @@ private:
     struct Frame {
         std::string_view function;
         std::size_t argument = 0;
+        // Where the call starts (its module's name or its own).
+        std::size_t begin = 0;
+        std::size_t line = 0;
+        bool evaluate = false;
     };
     // Deeper nesting than this is not followed: its names count as raw.
     static constexpr std::size_t kMaxFrames = 4096;
 
-    void Push(std::string_view function) {
-        if (frames_.size() < kMaxFrames) {
-            frames_.push_back({function, 0});
+    std::size_t Offset(const Token& token) const {
+        return static_cast<std::size_t>(token.text.data() - source_.data());
+    }
+
+    void Push(std::string_view function, std::size_t begin, std::size_t line) {
+        if (frames_.size() < kMaxFrames && lost_ == 0) {
+            frames_.push_back({function, 0, begin, line, false});
         } else {
             ++lost_;
         }
     }
 
+    void Record(const Frame& frame, std::size_t end) {
+        const std::string_view text = source_.substr(frame.begin, end - frame.begin);
+        if (recorded_.insert(text).second) {
+            evaluations_.push_back({frame.begin, end, frame.line});
+        }
+    }
+
     void Name(const Token& token, const Token& next) {
-        Reference reference{{}, token.text, token.line, Reach::Raw, {}, 0};
+        if (shadow_ != nullptr &&
+            std::find(shadow_->begin(), shadow_->end(), token.text) != shadow_->end()) {
+            return;
+        }
+        if (muted_) {
+            return;
+        }
+        Reference reference{{}, token.text, token.line, Reach::Raw};
         std::size_t before = 0;
         if (IsPunct(previous_[0], '.') && previous_[1].kind == Kind::Identifier) {
             reference.module = previous_[1].text;
@@ -327,12 +379,16 @@ private:
                                    (IsPunct(next, ')') || IsPunct(next, ','));
         if (wholeArgument && lost_ == 0 && !frames_.empty() && !frames_.back().function.empty()) {
             const Frame& frame = frames_.back();
-            if (frame.function == "goto" || frame.function == "call") {
+            if ((frame.function == "goto" || frame.function == "call") && frame.argument == 0) {
                 reference.reach = Reach::Interpreter;
             } else {
-                reference.reach = Reach::CommandArgument;
-                reference.command = frame.function;
-                reference.argument = frame.argument;
+                // The outermost of the calls around it is read as a whole.
+                std::size_t outer = frames_.size() - 1;
+                while (outer > 0 && !frames_[outer - 1].function.empty()) {
+                    --outer;
+                }
+                frames_[outer].evaluate = true;
+                return;
             }
         } else if (IsPunct(ahead, ':') && previous_[before + 1].kind != Kind::Identifier) {
             // A menu's result (behind an option, not behind a label's name).
@@ -341,7 +397,12 @@ private:
         references_.Add(reference);
     }
 
+    std::string_view source_;
     ReferenceList& references_;
+    std::vector<Evaluation>& evaluations_;
+    std::unordered_set<std::string_view> recorded_;
+    const std::vector<std::string_view>* shadow_ = nullptr;
+    bool muted_ = false;
     std::vector<Frame> frames_;
     std::size_t lost_ = 0;
     std::array<Token, 4> previous_{};
@@ -355,7 +416,7 @@ class Reader {
 public:
     Reader(std::string_view source, const std::unordered_set<std::string_view>* labelNames)
         : source_(source), references_(outline_.references, labelNames), lexer_(source),
-          scanner_(references_) {
+          scanner_(source, references_, outline_.evaluations) {
         current_ = lexer_.Next();
         next_ = lexer_.Next();
     }
@@ -397,6 +458,7 @@ private:
             return;
         }
         scanner_.Take(current_, next_);
+        lastEnd_ = Offset(current_) + current_.text.size();
         current_ = next_;
         next_ = lexer_.Next();
         ++taken_;
@@ -429,6 +491,10 @@ private:
         int& depth_;
     };
 
+    std::size_t Offset(const Token& token) const {
+        return static_cast<std::size_t>(token.text.data() - source_.data());
+    }
+
     void Statement(bool text) {
         const Nesting nesting(depth_);
         if (depth_ > kMaxDepth) {
@@ -443,40 +509,44 @@ private:
             Expect('}');
         } else if (AtWord("command")) {
             Advance();
-            const std::string_view name = At(Kind::Identifier) ? current_.text : std::string_view{};
+            Definition definition{Definition::Kind::Command, {}, {}, 0, 0, current_.line};
+            definition.name = At(Kind::Identifier) ? current_.text : std::string_view{};
             Take(Kind::Identifier);
-            std::vector<std::string_view> parameters;
             if (AtPunct('(')) {
                 while (!AtPunct(')') && !At(Kind::End)) {
                     if (At(Kind::Identifier)) {
-                        parameters.push_back(current_.text);
+                        definition.parameters.push_back(current_.text);
                     }
                     Advance();
                 }
                 Expect(')');
             }
-            // A body that is a plain goto or call of a parameter.
-            if ((AtWord("goto") || AtWord("call")) && NextIsPunct('(')) {
-                Advance();
-                Advance();
-                const auto found = std::find(parameters.begin(), parameters.end(), current_.text);
-                if (At(Kind::Identifier) && NextIsPunct(')') && found != parameters.end()) {
-                    outline_.jumpCommands.push_back(
-                        {name, static_cast<std::size_t>(found - parameters.begin())});
-                }
-                while (!AtPunct(')') && !At(Kind::End)) {
-                    Expression(false);
-                }
-                Expect(')');
-                return;
-            }
+            // The parameters stand for the arguments in the body.
+            definition.begin = Offset(current_);
+            scanner_.Shadow(&definition.parameters);
             Expression(false);
+            scanner_.Shadow(nullptr);
+            definition.end = std::max(definition.begin, lastEnd_);
+            if (depth_ == 1 && !definition.name.empty()) {
+                outline_.definitions.push_back(std::move(definition));
+            }
         } else if (AtWord("define")) {
             Advance();
+            Definition definition{Definition::Kind::Define, current_.text, {}, 0, 0, current_.line};
+            const bool named = At(Kind::Identifier);
             Take(Kind::Identifier);
             Expect('=');
+            definition.begin = Offset(current_);
             Expression(false);
+            definition.end = std::max(definition.begin, lastEnd_);
+            if (depth_ == 1 && named) {
+                outline_.definitions.push_back(std::move(definition));
+            }
         } else if (AtWord("ROM") || AtWord("ROMTBL")) {
+            // Read as a whole once the commands are known.
+            const std::size_t begin = Offset(current_);
+            const std::size_t line = current_.line;
+            scanner_.Mute(true);
             Advance();
             Expect('[');
             Expression(false);
@@ -487,7 +557,22 @@ private:
             Expect(']');
             Expect('=');
             Expression(false);
-        } else if (AtWord("import") || AtWord("insertbin")) {
+            scanner_.Mute(false);
+            outline_.evaluations.push_back({begin, std::max(begin, lastEnd_), line});
+        } else if (AtWord("import")) {
+            Advance();
+            // A module's name, or a file name in quotes.
+            if (At(Kind::String)) {
+                outline_.imports.push_back(ModuleName(source_.substr(
+                    current_.contentBegin, current_.contentEnd - current_.contentBegin)));
+                Advance();
+            } else {
+                if (At(Kind::Identifier)) {
+                    outline_.imports.push_back(current_.text);
+                }
+                Take(Kind::Identifier);
+            }
+        } else if (AtWord("insertbin")) {
             Advance();
             // A file name, quoted or not.
             Take(At(Kind::String) ? Kind::String : Kind::Identifier);
@@ -628,7 +713,7 @@ private:
                         name = source_.substr(after, q - after);
                     }
                     if (!IsKeyword(name)) {
-                        references_.Add({module, name, token.line, Reach::Raw, {}, 0});
+                        references_.Add({module, name, token.line, Reach::Raw});
                     }
                 } else {
                     ++q;
@@ -682,6 +767,7 @@ private:
     Token current_;
     Token next_;
     std::size_t taken_ = 0;
+    std::size_t lastEnd_ = 0;
     int depth_ = 0;
     bool inLabel_ = false;
     bool confused_ = false;
