@@ -803,56 +803,62 @@ private:
         }
     }
 
-    // The value of an expression: a number when it is one.
-    std::optional<long long> NumberOf(Cursor& c) {
-        std::vector<Item> out;
-        if (!c.AtEnd() && c.Token().kind == ccs::Kind::Number) {
-            const auto value = NumberValue(c.Token().text);
-            ++c.pos;
+    // The number an expression stands for, when it is a number, a parameter
+    // or a define that stands for one; nothing is read otherwise.
+    std::optional<long long> TryNumber(Cursor& c) {
+        if (c.AtEnd()) {
+            return std::nullopt;
+        }
+        const ccs::Token& token = c.Token();
+        if (token.kind == ccs::Kind::Number) {
+            const auto value = NumberValue(token.text);
+            if (value) {
+                ++c.pos;
+            }
             return value;
         }
-        if (!c.AtEnd() && c.Token().kind == ccs::Kind::Identifier && !c.Punct('(', 1) &&
-            !c.Punct('.', 1)) {
-            // A parameter or a define standing for a number.
-            const std::size_t at = c.pos;
-            if (const Scope::Argument* argument = ArgumentOf(*c.scope, c.Token().text)) {
-                ++c.pos;
-                Cursor inner{argument->scope, argument->begin, argument->end};
-                const auto value = NumberOf(inner);
-                if (value && inner.AtEnd()) {
-                    return value;
-                }
-                c.pos = at;
-            } else {
-                const Resolution resolution = names_->Resolve(c.scope->module, {}, c.Token().text);
-                if (resolution.kind == Resolution::Kind::Definition) {
-                    const ccs::Definition& definition =
-                        states_[resolution.file].outline.definitions[resolution.index];
-                    if (definition.kind == ccs::Definition::Kind::Define) {
-                        ++c.pos;
-                        Scope scope;
-                        scope.module = resolution.file;
-                        scope.tokens = &DefinitionTokens(resolution.file, resolution.index);
-                        scope.depth = c.scope->depth + 1;
-                        if (scope.depth > kMaxExpansionDepth) {
-                            throw ExpansionTooDeep{};
-                        }
-                        Cursor inner{&scope, 0, scope.tokens->size()};
-                        const auto value = NumberOf(inner);
-                        if (value && inner.AtEnd()) {
-                            return value;
-                        }
-                        c.pos = at;
-                    }
-                }
-            }
+        if (token.kind != ccs::Kind::Identifier || c.Punct('(', 1) || c.Punct('.', 1)) {
+            return std::nullopt;
         }
+        std::optional<long long> value;
+        if (const Scope::Argument* argument = ArgumentOf(*c.scope, token.text)) {
+            Cursor inner{argument->scope, argument->begin, argument->end};
+            value = TryNumber(inner);
+            value = inner.AtEnd() ? value : std::nullopt;
+        } else {
+            const Resolution resolution = names_->Resolve(c.scope->module, {}, token.text);
+            if (resolution.kind != Resolution::Kind::Definition) {
+                return std::nullopt;
+            }
+            const ccs::Definition& definition =
+                states_[resolution.file].outline.definitions[resolution.index];
+            if (definition.kind != ccs::Definition::Kind::Define ||
+                c.scope->depth >= kMaxExpansionDepth) {
+                return std::nullopt;
+            }
+            Scope scope;
+            scope.module = resolution.file;
+            scope.tokens = &DefinitionTokens(resolution.file, resolution.index);
+            scope.depth = c.scope->depth + 1;
+            Cursor inner{&scope, 0, scope.tokens->size()};
+            value = TryNumber(inner);
+            value = inner.AtEnd() ? value : std::nullopt;
+        }
+        if (value) {
+            ++c.pos;
+        }
+        return value;
+    }
+
+    // The value of an expression as a number; what it names otherwise is
+    // read raw.
+    std::optional<long long> NumberOf(Cursor& c) {
+        if (const auto value = TryNumber(c)) {
+            return value;
+        }
+        std::vector<Item> out;
         Expression(c, out);
-        for (const Item& item : out) {
-            if (item.kind == Item::Kind::Pointer && item.tag != nullptr) {
-                uses_[item.tag].raw = true;
-            }
-        }
+        MarkPointersRaw(out);
         return std::nullopt;
     }
 
@@ -999,14 +1005,9 @@ private:
                     ++c.pos;
                 }
             }
-            const std::size_t at = c.pos;
-            Cursor probe = c;
-            const auto number = NumberOf(probe);
+            const auto number = TryNumber(c);
             std::vector<Item> value;
-            if (number) {
-                c = probe;
-            } else {
-                c.pos = at;
+            if (!number) {
                 Expression(c, value);
             }
             // "short [1] x" takes x's bytes 2 and 3.
@@ -1149,6 +1150,26 @@ private:
             }
             for (std::uint8_t b = 0; b < 4; ++b) {
                 out.push_back({Item::Kind::Pointer, b, 0, tag});
+            }
+            return;
+        }
+        if (resolution.kind != Resolution::Kind::Definition && module.empty() &&
+            name->text == "e" && c.Punct('(')) {
+            // CoilSnake's "e(label)", declared in each file it writes as
+            // the label's four-byte address.
+            const std::vector<Scope::Argument> arguments = Arguments(c);
+            std::vector<Item> value;
+            for (const Scope::Argument& argument : arguments) {
+                Cursor inner{argument.scope, argument.begin, argument.end};
+                while (!inner.AtEnd()) {
+                    Statement(inner, value);
+                }
+            }
+            if (arguments.size() == 1 && value.size() == 4) {
+                out.insert(out.end(), value.begin(), value.end());
+            } else {
+                MarkPointersRaw(value);
+                out.push_back({Item::Kind::Lose});
             }
             return;
         }
