@@ -114,11 +114,16 @@ TEST(CompressCcs, LexicalRules) {
 }
 
 TEST(ExpandCcs, OnlyDictionaryCodesInDialogue) {
+    // A string given whole to a command in a label's text may be printed by
+    // it, so the project reader may have compressed it: it is expanded too;
+    // one inside an expression is not.
     const std::string source = "import \"[15 01]\"\nl: \"a[15 01][15 00][15 01 02]{x}[17 FF]\" "
-                               "text(\"[15 01]\") \"x[15 03]/[15 0a][1501][15  0A]\"";
+                               "text(\"[15 01]\") text((\"[15 01]\")) "
+                               "\"x[15 03]/[15 0a][1501][15  0A]\"";
     // Every spelling the compiler reads as a dictionary code is one.
     const std::string expected = "import \"[15 01]\"\nl: \"a in the [15 00][15 01 02]{x}spi\" "
-                                 "text(\"[15 01]\") \"x.../ something  in the  something \"";
+                                 "text(\" in the \") text((\"[15 01]\")) "
+                                 "\"x.../ something  in the  something \"";
     EXPECT_EQ(ExpandCcs(source), expected);
 }
 

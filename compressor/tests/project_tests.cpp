@@ -166,6 +166,12 @@ TEST(ReadProject, EachFormOfTextThatIsNotReadByTheInterpreter) {
                     "yes: \"1[15 01]2\" eob\nl1: \"3[15 01]4\" eob\nl2: \"5[15 01]6\" eob\n"
                     "hello: \"7[15 01]8\" eob\n"}},
          {}},
+        {"a string a command prints changes; option text stays up to its [02]",
+         {{"a.ccs", "command say(text) { text next }\ncommand choice(text) { \"[19 02]\" text "
+                    "\"[02]\" }\nl: say(\"1 in the 2\") choice(\"Yes in the\") eob\n"}},
+         {{"a.ccs", "command say(text) { text next }\ncommand choice(text) { \"[19 02]\" text "
+                    "\"[02]\" }\nl: say(\"1[15 01]2\") choice(\"Yes in the\") eob\n"}},
+         {}},
         {"a name the reader cannot resolve keeps every label of that name",
          {{"a.ccs", "ROM[0xC10000] = long elsewhere\n"},
           {"b.ccs", "elsewhere: \"1 in the 2\" eob\n"}},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zumbrel::ccs {
@@ -324,6 +325,12 @@ public:
         } else if (token.kind == Kind::Identifier && !IsKeyword(token.text) &&
                    !IsPunct(next, '(') && !IsPunct(next, '.') && !IsPunct(next, ':')) {
             Name(token, next);
+        } else if (token.kind == Kind::String && !muted_ && lost_ == 0 && !frames_.empty() &&
+                   !frames_.back().function.empty() &&
+                   (IsPunct(previous_[0], '(') || IsPunct(previous_[0], ',')) &&
+                   (IsPunct(next, ')') || IsPunct(next, ','))) {
+            // A string the command may print: the call is read whole.
+            Outermost().evaluate = true;
         }
         std::move_backward(previous_.begin(), previous_.end() - 1, previous_.end());
         previous_[0] = token;
@@ -353,11 +360,19 @@ private:
         }
     }
 
+    Frame& Outermost() {
+        std::size_t outer = frames_.size() - 1;
+        while (outer > 0 && !frames_[outer - 1].function.empty()) {
+            --outer;
+        }
+        return frames_[outer];
+    }
+
     void Record(const Frame& frame, std::size_t end) {
         const std::string_view text = source_.substr(frame.begin, end - frame.begin);
-        if (recorded_.insert(text).second) {
-            evaluations_.push_back({frame.begin, end, frame.line});
-        }
+        const auto [at, added] = recorded_.try_emplace(text, evaluations_.size());
+        evaluations_.push_back(
+            {frame.begin, end, frame.line, added ? Evaluation{}.sameAs : at->second});
     }
 
     void Name(const Token& token, const Token& next) {
@@ -383,11 +398,7 @@ private:
                 reference.reach = Reach::Interpreter;
             } else {
                 // The outermost of the calls around it is read as a whole.
-                std::size_t outer = frames_.size() - 1;
-                while (outer > 0 && !frames_[outer - 1].function.empty()) {
-                    --outer;
-                }
-                frames_[outer].evaluate = true;
+                Outermost().evaluate = true;
                 return;
             }
         } else if (IsPunct(ahead, ':') && previous_[before + 1].kind != Kind::Identifier) {
@@ -400,7 +411,7 @@ private:
     std::string_view source_;
     ReferenceList& references_;
     std::vector<Evaluation>& evaluations_;
-    std::unordered_set<std::string_view> recorded_;
+    std::unordered_map<std::string_view, std::size_t> recorded_;
     const std::vector<std::string_view>* shadow_ = nullptr;
     bool muted_ = false;
     std::vector<Frame> frames_;
@@ -667,10 +678,12 @@ private:
         }
     }
 
-    void Arguments() {
+    // A call's arguments; with `text`, the call stands in a label's text, so
+    // a string given whole may be printed by the command.
+    void Arguments(bool text = false) {
         Advance(); // "("
         if (!AtPunct(')')) {
-            Expression(false);
+            Argument(text);
         }
         while (!AtPunct(')') && !At(Kind::End)) {
             if (!AtPunct(',')) {
@@ -678,9 +691,23 @@ private:
                 continue;
             }
             Advance();
-            Expression(false);
+            Argument(text);
         }
         Expect(')');
+    }
+
+    void Argument(bool text) {
+        if (text && inLabel_ && !confused_ && At(Kind::String) && current_.plain &&
+            (NextIsPunct(',') || NextIsPunct(')'))) {
+            OutlineString string{{current_.contentBegin, current_.contentEnd, current_.line},
+                                 outline_.labels.size() - 1,
+                                 true};
+            outline_.strings.push_back(string);
+            NamesInBraces(current_);
+            Advance();
+            return;
+        }
+        Expression(false);
     }
 
     // The names inside the "{..}" of a string that is not dialogue: each is
@@ -752,7 +779,7 @@ private:
                 Take(Kind::Identifier);
             }
             if (AtPunct('(')) {
-                Arguments();
+                Arguments(text);
             }
         } else {
             Confused();

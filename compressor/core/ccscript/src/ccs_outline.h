@@ -84,6 +84,9 @@ struct OutlineString {
     DialogueString string;
     // The label whose body holds the string.
     std::size_t label;
+    // A string given whole to a command in a label's text: dialogue only
+    // where the command prints it, as known once the commands are.
+    bool argument = false;
 };
 
 // A "define" or "command" at the top of the source: its name, its
@@ -105,6 +108,8 @@ struct Evaluation {
     std::size_t begin;
     std::size_t end;
     std::size_t line;
+    // The same text as an evaluation before (its index), read the same way.
+    std::size_t sameAs = static_cast<std::size_t>(-1);
 };
 
 struct Outline {

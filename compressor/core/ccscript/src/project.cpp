@@ -101,7 +101,16 @@ struct FileState {
     bool unreadable = false;
     // Per segment found: its label.
     std::vector<std::uint32_t> segmentLabel;
+    // The strings given whole to a command in a label's text: where each
+    // one's text starts, to where the same text starts in the call read.
+    std::unordered_map<std::size_t, std::size_t> argumentAt;
+    // By where the text starts in the call read: whether the command
+    // printed it each time.
+    std::unordered_map<std::size_t, std::uint8_t> argumentPrinted;
 };
+
+constexpr std::uint8_t kPrinted = 1;
+constexpr std::uint8_t kNotPrinted = 2;
 
 // What a name stands for where it is used, as the compiler looks it up: the
 // module's own defines and commands, then those of the modules it imports
@@ -349,6 +358,10 @@ struct Item {
         Pointer,
         // Bytes of unknown number.
         Lose,
+        // Where the bytes of a string given to a command begin and end;
+        // `tag` is its text.
+        Begin,
+        End,
     };
     Kind kind;
     std::uint8_t part = 0;
@@ -475,6 +488,16 @@ public:
             state.imports = std::move(imports);
         }
         for (std::size_t f = 0; f < fileCount_; ++f) {
+            if (!states_[f].unreadable) {
+                FindArguments(f);
+                for (const ccs::Evaluation& evaluation : states_[f].outline.evaluations) {
+                    if (evaluation.sameAs == ccs::Evaluation{}.sameAs) {
+                        Evaluate(f, evaluation);
+                    }
+                }
+            }
+        }
+        for (std::size_t f = 0; f < fileCount_; ++f) {
             if (!result_.files[f].failed) {
                 try {
                     WalkFile(f);
@@ -493,9 +516,6 @@ public:
             }
             if (!states_[f].unreadable) {
                 CollectOutlineReferences(f);
-                for (const ccs::Evaluation& evaluation : states_[f].outline.evaluations) {
-                    Evaluate(f, evaluation);
-                }
             }
         }
         Decide();
@@ -620,6 +640,35 @@ private:
         }
     }
 
+    // Where each string given whole to a command stands in the call that is
+    // read for it (the first of calls of the same text).
+    void FindArguments(std::size_t f) {
+        FileState& state = states_[f];
+        const auto& evaluations = state.outline.evaluations;
+        for (const ccs::OutlineString& string : state.outline.strings) {
+            if (!string.argument) {
+                continue;
+            }
+            const std::size_t at = string.string.begin;
+            auto found = std::upper_bound(
+                evaluations.begin(), evaluations.end(), at,
+                [](std::size_t offset, const ccs::Evaluation& e) { return offset < e.begin; });
+            if (found == evaluations.begin()) {
+                continue;
+            }
+            const ccs::Evaluation& evaluation = *--found;
+            if (at >= evaluation.end) {
+                continue;
+            }
+            const std::size_t first = evaluation.sameAs == ccs::Evaluation{}.sameAs
+                                          ? evaluation.begin
+                                          : evaluations[evaluation.sameAs].begin;
+            const std::size_t in = at - evaluation.begin + first;
+            state.argumentAt.emplace(at, in);
+            state.argumentPrinted.emplace(in, 0);
+        }
+    }
+
     void CollectOutlineReferences(std::size_t f) {
         for (const ccs::Reference& reference : states_[f].outline.references) {
             if (reference.reach == ccs::Reach::Raw) {
@@ -642,6 +691,7 @@ private:
     };
 
     void Evaluate(std::size_t f, const ccs::Evaluation& evaluation) {
+        evaluating_ = f;
         const std::string_view source = states_[f].file->source;
         std::vector<ccs::Token> tokens;
         try {
@@ -910,6 +960,20 @@ private:
         std::uint32_t offset = 0;
         for (std::size_t i = 0; i < items.size();) {
             const Item& item = items[i];
+            if (item.kind == Item::Kind::Begin || item.kind == Item::Kind::End) {
+                if (item.kind == Item::Kind::Begin) {
+                    std::uint8_t& printed =
+                        states_[evaluating_].argumentPrinted[static_cast<std::size_t>(
+                            item.tag - states_[evaluating_].file->source.data())];
+                    if (address || !walk.Clean()) {
+                        printed = kNotPrinted;
+                    } else if (printed == 0) {
+                        printed = kPrinted;
+                    }
+                }
+                ++i;
+                continue;
+            }
             if (item.kind != Item::Kind::Pointer) {
                 if (item.kind == Item::Kind::Lose) {
                     walk.Lose();
@@ -1256,6 +1320,13 @@ private:
             return;
         }
         const std::string_view content = text.substr(open + 1, text.size() - open - 2);
+        const FileState& file = states_[evaluating_];
+        const bool argument = scope.followed && !file.argumentAt.empty() &&
+                              file.argumentPrinted.contains(static_cast<std::size_t>(
+                                  content.data() - file.file->source.data()));
+        if (argument) {
+            out.push_back({Item::Kind::Begin, 0, 0, content.data()});
+        }
         const auto brace = [&](std::size_t at) {
             const std::size_t close = content.find('}', at);
             const std::size_t end = close == std::string_view::npos ? content.size() : close;
@@ -1299,6 +1370,9 @@ private:
                 out.push_back({Item::Kind::Byte, 0, CharacterByte(ch)});
                 ++p;
             }
+        }
+        if (argument) {
+            out.push_back({Item::Kind::End, 0, 0, content.data()});
         }
     }
 
@@ -1429,6 +1503,16 @@ private:
             const ccs::OutlineString& string = state.outline.strings[s];
             if (string.label != label) {
                 label = string.label;
+                walk.Reset();
+            }
+            if (string.argument) {
+                // A string given to a command: dialogue where the command
+                // prints it, read from where the command's own bytes end.
+                const auto in = state.argumentAt.find(string.string.begin);
+                if (in == state.argumentAt.end() ||
+                    state.argumentPrinted.at(in->second) != kPrinted) {
+                    continue;
+                }
                 walk.Reset();
             }
             WalkString(f, source, string.string, walk, segments);
@@ -1715,6 +1799,7 @@ private:
     std::unordered_map<const char*, Use> uses_;
     std::deque<std::vector<ccs::Token>> pieces_;
     std::size_t steps_ = 0;
+    std::size_t evaluating_ = 0;
 };
 
 } // namespace
