@@ -1,9 +1,12 @@
 // The data the project reader works from: the game's pointer sites and the
-// compiler's standard library.
+// compiler's standard library; and the generated real-shaped project.
 
 #include "ccs_outline.h"
 #include "pointer_sites.h"
+#include "realistic_project.h"
 #include "standard_library.h"
+
+#include "zumbrel/project.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using zumbrel::FindPointerSite;
 using zumbrel::PointerSite;
@@ -186,6 +190,136 @@ TEST(StandardLibraryTest, BothModulesReadAsSourcesWithTheirNames) {
     EXPECT_NE(arguments.find("define SND_TEXTBLIP = 7\n"), std::string_view::npos);
     EXPECT_NE(arguments.find("define EVENT_TEA = 2\n"), std::string_view::npos);
     EXPECT_NE(arguments.find("define FLOAT_BUSGUY2 = 11\n"), std::string_view::npos);
+}
+
+using zumbrel::testing::CommandUses;
+using zumbrel::testing::GenerateRealisticProject;
+using zumbrel::testing::ProjectFiles;
+
+std::size_t TotalBytes(const ProjectFiles& files) {
+    std::size_t bytes = 0;
+    for (const auto& [path, source] : files) {
+        bytes += source.size();
+    }
+    return bytes;
+}
+
+// Files named by an `import "path"` line, resolved against the importing
+// file's folder.
+std::vector<std::string> Imports(const std::string& path, const std::string& source) {
+    std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    std::vector<std::string> imports;
+    for (std::size_t at = source.find("import \""); at != std::string::npos;
+         at = source.find("import \"", at + 1)) {
+        const std::size_t begin = at + 8;
+        std::string target = folder + source.substr(begin, source.find('"', begin) - begin);
+        for (std::size_t up; (up = target.find("/../")) != std::string::npos;) {
+            const std::size_t parent = target.rfind('/', up - 1);
+            target.erase(parent == std::string::npos ? 0 : parent + 1,
+                         up + 4 - (parent == std::string::npos ? 0 : parent + 1));
+        }
+        while (target.starts_with("../")) {
+            target.erase(0, 3);
+        }
+        imports.push_back(target);
+    }
+    return imports;
+}
+
+TEST(RealisticProjectTest, IsAboutTwoHundredFilesAllReachedFromMain) {
+    const ProjectFiles files = GenerateRealisticProject(7, 2'600'000);
+    EXPECT_GE(files.size(), 190u);
+    EXPECT_LE(files.size(), 220u);
+    EXPECT_GT(TotalBytes(files), 2'000'000u);
+    EXPECT_LT(TotalBytes(files), 3'200'000u);
+    ASSERT_TRUE(files.contains("main.ccs"));
+    // The only file at the top of the folder is main.ccs; every other one is
+    // reached through imports, and every import names a generated file.
+    std::vector<std::string> pending = {"main.ccs"};
+    std::map<std::string, bool> reached;
+    while (!pending.empty()) {
+        const std::string path = pending.back();
+        pending.pop_back();
+        if (reached[path]) {
+            continue;
+        }
+        reached[path] = true;
+        ASSERT_TRUE(files.contains(path)) << path;
+        for (const std::string& imported : Imports(path, files.at(path))) {
+            pending.push_back(imported);
+        }
+    }
+    for (const auto& [path, source] : files) {
+        EXPECT_TRUE(reached[path]) << path;
+        EXPECT_EQ(path.find('/') == std::string::npos, path == "main.ccs") << path;
+    }
+    // One goto line in main.ccs per label of the dialogue.
+    const std::string& main = files.at("main.ccs");
+    std::size_t gotoLines = 0;
+    for (std::size_t at = main.find("] = goto("); at != std::string::npos;
+         at = main.find("] = goto(", at + 1)) {
+        ++gotoLines;
+    }
+    std::size_t labels = 0;
+    for (const auto& [path, source] : files) {
+        if (path.starts_with("towns/") || path.starts_with("events/")) {
+            for (std::size_t at = source.find(":\n"); at != std::string::npos;
+                 at = source.find(":\n", at + 1)) {
+                ++labels;
+            }
+        }
+    }
+    EXPECT_GT(labels, 3000u);
+    EXPECT_GT(gotoLines, labels);
+}
+
+TEST(RealisticProjectTest, IsTheSameForASeedAndTheVariantsDifferOnlyInCommandUses) {
+    const ProjectFiles called = GenerateRealisticProject(3, 300'000);
+    EXPECT_EQ(called, GenerateRealisticProject(3, 300'000));
+    EXPECT_NE(called, GenerateRealisticProject(4, 300'000));
+    const ProjectFiles written = GenerateRealisticProject(3, 300'000, CommandUses::WrittenOut);
+    ASSERT_EQ(called.size(), written.size());
+    std::string file;
+    std::string writtenFile;
+    for (const auto& [path, source] : called) {
+        if (path.find('/') != std::string::npos && !path.starts_with("lib/")) {
+            file += source;
+            writtenFile += written.at(path);
+        }
+    }
+    for (const std::string_view use : {"yes_no(", "pick2(", "goto(", "\" next", "name(", "say("}) {
+        EXPECT_NE(file.find(use), std::string::npos) << use;
+        EXPECT_EQ(writtenFile.find(use), std::string::npos) << use;
+    }
+    EXPECT_NE(writtenFile.find("[09 02 {long "), std::string::npos);
+    EXPECT_NE(writtenFile.find("\"[03 00]\""), std::string::npos);
+    EXPECT_NE(written.at("main.ccs").find("ROMTBL[0xC1FEA4, 6, 1] = short [1] startup.begin"),
+              std::string::npos);
+    // The library itself and the raw texts are the same in both.
+    EXPECT_EQ(called.at("lib/commands.ccs"), written.at("lib/commands.ccs"));
+    EXPECT_EQ(called.at("scenes/flyover.ccs"), written.at("scenes/flyover.ccs"));
+}
+
+// Both variants read without a refusal; the dialogue of the variant with
+// commands is found (the written-out one sends its labels through data
+// writes of code strings, which only a reader that reads codes finds).
+TEST(RealisticProjectTest, EveryFileReadsAsTheCompilerReadsIt) {
+    for (const CommandUses uses : {CommandUses::Called, CommandUses::WrittenOut}) {
+        const ProjectFiles files = GenerateRealisticProject(11, 400'000, uses);
+        std::vector<zumbrel::ProjectFile> project;
+        for (const auto& [path, source] : files) {
+            project.push_back({path, source});
+        }
+        const zumbrel::ProjectDialogue read = zumbrel::ReadProject(project);
+        std::size_t segments = 0;
+        for (const zumbrel::FileDialogue& file : read.files) {
+            EXPECT_FALSE(file.failed) << file.name << ":" << file.errorLine << " " << file.error;
+            segments += file.segments.size();
+        }
+        if (uses == CommandUses::Called) {
+            EXPECT_GT(segments, 1000u);
+        }
+    }
 }
 
 } // namespace
