@@ -1,6 +1,7 @@
 // A whole CoilSnake project read as the game reads it: only labels that the
 // text interpreter reaches, and in them only the bytes it prints, change.
 
+#include "realistic_project.h"
 #include "test_texts.h"
 
 #include "zumbrel/ccscript.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,80 @@ TEST(ReadProject, EachFormOfTextThatIsNotReadByTheInterpreter) {
         }
         EXPECT_EQ(once.leftAlone, form.leftAlone) << form.form;
         EXPECT_EQ(CompressProject(once.results).results, once.results) << form.form;
+    }
+}
+
+// What the game prints of a compressed project, file by file: its segments
+// in order, and the labels left alone (without the reasons, whose lines
+// differ between the two forms of a project).
+struct Printed {
+    std::map<std::string, std::string> text;
+    std::set<std::string> leftAlone;
+    bool operator==(const Printed&) const = default;
+};
+
+Printed PrintedText(const Sources& sources) {
+    const Outcome once = CompressProject(sources);
+    std::vector<zumbrel::ProjectFile> files;
+    for (const auto& [name, source] : once.results) {
+        files.push_back({name, source});
+    }
+    const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
+    Printed printed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string& text = printed.text[files[i].name];
+        std::size_t end = 0;
+        for (const zumbrel::DialogueSegment& segment : project.files[i].segments) {
+            text += segment.begin == end ? "" : "|";
+            text += files[i].source.substr(segment.begin, segment.end - segment.begin);
+            end = segment.end;
+        }
+        for (const zumbrel::LabelLeftAlone& label : project.files[i].leftAlone) {
+            printed.leftAlone.insert(files[i].name + " " + label.label);
+        }
+    }
+    return printed;
+}
+
+// A project and the same project with every command use written out as the
+// command's body compress to the same printed text and leave the same
+// labels alone.
+TEST(ReadProject, ACommandUseReadsAsItsBodyWrittenOut) {
+    const std::vector<std::pair<Sources, Sources>> pairs = {
+        {{{"main.ccs", "import lib\nimport talk\nnpc(3, talk.hi)\ntitle_of(talk.title)\n"},
+          {"lib.ccs", "command npc(n, t) sprite_link(n, t)\ncommand title_of(t) \"{long t}\"\n"
+                      "command ask(y, n) \"[19 02]Yes[02][19 02]No[02][1C 07 02][11][12]"
+                      "[09 02 {long y} {long n}]\"\ncommand say(t) { t next }\n"},
+          {"talk.ccs", "import lib\nhi: say(\"Hello in the town\") ask(yes, no) eob\n"
+                       "yes: \"1 in the 2\" eob\nno: \"3 in the 4\" eob\n"
+                       "title: \"The Bus in the Town\" eob\n"}},
+         {{"main.ccs", "import lib\nimport talk\nROMTBL[0xCF898E, 0x11, 3] = talk.hi\n"
+                       "\"{long talk.title}\"\n"},
+          {"lib.ccs", "command npc(n, t) sprite_link(n, t)\ncommand title_of(t) \"{long t}\"\n"
+                      "command ask(y, n) \"[19 02]Yes[02][19 02]No[02][1C 07 02][11][12]"
+                      "[09 02 {long y} {long n}]\"\ncommand say(t) { t next }\n"},
+          {"talk.ccs", "import lib\nhi: \"Hello in the town\" \"[03 00]\" \"[19 02]Yes[02]"
+                       "[19 02]No[02][1C 07 02][11][12][09 02 {long yes} {long no}]\" eob\n"
+                       "yes: \"1 in the 2\" eob\nno: \"3 in the 4\" eob\n"
+                       "title: \"The Bus in the Town\" eob\n"}}},
+    };
+    for (const auto& [called, writtenOut] : pairs) {
+        const Printed printed = PrintedText(called);
+        EXPECT_EQ(printed.leftAlone, std::set<std::string>{"talk.ccs title"});
+        EXPECT_EQ(printed, PrintedText(writtenOut));
+    }
+    for (const std::uint64_t seed : {1u, 2u}) {
+        const auto generate = [&](zumbrel::testing::CommandUses uses) {
+            const zumbrel::testing::ProjectFiles files =
+                zumbrel::testing::GenerateRealisticProject(seed, 120000, uses);
+            return Sources(files.begin(), files.end());
+        };
+        const Printed called = PrintedText(generate(zumbrel::testing::CommandUses::Called));
+        const Printed writtenOut = PrintedText(generate(zumbrel::testing::CommandUses::WrittenOut));
+        EXPECT_EQ(called.leftAlone, writtenOut.leftAlone) << seed;
+        for (const auto& [name, text] : called.text) {
+            EXPECT_EQ(text, writtenOut.text.at(name)) << seed << " " << name;
+        }
     }
 }
 

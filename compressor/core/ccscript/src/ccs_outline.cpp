@@ -449,6 +449,12 @@ public:
             label.endsWithStatement =
                 first.kind == Kind::Identifier &&
                 (first.text == "goto" || first.text == "end" || first.text == "eob");
+            // A command of the project's own: whether its bytes end the text
+            // is known once the commands are.
+            const bool call = first.kind == Kind::Identifier && !IsKeyword(first.text) &&
+                              !label.endsWithStatement && !confused_;
+            label.lastCallBegin = call ? Offset(first) : Label::kNone;
+            label.lastCallEnd = call ? lastEnd_ : 0;
         }
         return std::move(outline_);
     }
@@ -558,6 +564,7 @@ private:
             const std::size_t begin = Offset(current_);
             const std::size_t line = current_.line;
             scanner_.Mute(true);
+            inWrite_ = true;
             Advance();
             Expect('[');
             Expression(false);
@@ -569,6 +576,7 @@ private:
             Expect('=');
             Expression(false);
             scanner_.Mute(false);
+            inWrite_ = false;
             outline_.evaluations.push_back({begin, std::max(begin, lastEnd_), line});
         } else if (AtWord("import")) {
             Advance();
@@ -614,13 +622,20 @@ private:
                 Advance();
             }
             Expect('{');
+            bool first = true;
             while (!AtPunct('}') && !At(Kind::End)) {
                 if (AtWord("default")) {
                     Advance();
+                } else if (!first && !NextIsPunct(':')) {
+                    // The compiler takes one expression as a result and
+                    // refuses more; read them as more of the result's text.
+                    Expression(text);
+                    continue;
                 }
                 Expression(false);
                 Expect(':');
                 Expression(text);
+                first = false;
             }
             Expect('}');
             return;
@@ -713,6 +728,10 @@ private:
     // The names inside the "{..}" of a string that is not dialogue: each is
     // taken as raw.
     void NamesInBraces(const Token& token) {
+        if (inWrite_) {
+            // Read with the whole write.
+            return;
+        }
         std::size_t p = token.contentBegin;
         while (true) {
             const std::size_t open = source_.find('{', p);
@@ -797,6 +816,7 @@ private:
     std::size_t lastEnd_ = 0;
     int depth_ = 0;
     bool inLabel_ = false;
+    bool inWrite_ = false;
     bool confused_ = false;
 };
 

@@ -77,6 +77,9 @@ struct Label {
     // one that ends the text (goto, end, eob).
     std::size_t lastString = kNone;
     bool endsWithStatement = false;
+    // Or a use of a command, [begin, end) in the source.
+    std::size_t lastCallBegin = kNone;
+    std::size_t lastCallEnd = 0;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 };
 

@@ -255,6 +255,8 @@ public:
         rawText_ = false;
         ends_ = false;
         sawZero_ = false;
+        previous_ = -1;
+        endsWithZero_ = false;
     }
     // Forgets a code in progress (after bytes of unknown length).
     void Lose() {
@@ -266,11 +268,15 @@ public:
     bool Clean() const { return slot_ >= slots_.size() && awaiting_ < 0 && !rawText_; }
     bool Ends() const { return ends_ && Clean(); }
     bool SawZero() const { return sawZero_; }
+    bool EndsWithZero() const { return endsWithZero_; }
     void ClearZero() { sawZero_ = false; }
     void SetEnds(bool ends) { ends_ = ends; }
 
     // One byte (-1: of unknown value). `slot` gets the argument's kind.
     Role Feed(int value, char* slot = nullptr) {
+        const int previous = previous_;
+        previous_ = -1;
+        endsWithZero_ = endsWithZero_ && value == 0x00 && previous != 0x03;
         if (rawText_) {
             if (value == 0x02) {
                 rawText_ = false;
@@ -305,9 +311,13 @@ public:
             ends_ = false;
             return Role::Printed;
         }
-        if (byte == 0x00) {
+        // A [00] behind [03] is the line break of the standard library's
+        // "next" ([03 00]), not the end of a zero-ended string.
+        if (byte == 0x00 && previous != 0x03) {
             sawZero_ = true;
+            endsWithZero_ = true;
         }
+        previous_ = byte;
         if (HasSecondCodeByte(byte)) {
             awaiting_ = byte;
             return Role::Code;
@@ -346,6 +356,10 @@ private:
     bool rawText_ = false;
     bool ends_ = false;
     bool sawZero_ = false;
+    // The last code byte of one byte, or -1.
+    int previous_ = -1;
+    // The bytes so far end with a [00] (and any further zeros).
+    bool endsWithZero_ = false;
 };
 
 // A byte that a piece of code puts out, as far as the reader can tell.
@@ -1518,7 +1532,11 @@ private:
             WalkString(f, source, string.string, walk, segments);
             state.segmentLabel.resize(segments.size(), static_cast<std::uint32_t>(label));
             state.stringEnds[s] = walk.Ends();
-            if (walk.SawZero() && state.zeroLine[label] == 0) {
+            // Zeros that end the label's text so far: a zero-ended or padded
+            // string; a line break [00] with text behind it is not.
+            if (!walk.EndsWithZero()) {
+                state.zeroLine[label] = 0;
+            } else if (state.zeroLine[label] == 0) {
                 state.zeroLine[label] = string.string.line;
             }
             walk.ClearZero();
@@ -1735,7 +1753,7 @@ private:
                     reason = (raw[f][l]->unresolved ? "name the reader cannot resolve at "
                                                     : "raw reference at ") +
                              Where(raw[f][l]->file, raw[f][l]->line);
-                } else if (l > 0 && !rawReason.empty() && !Ends(state, l - 1)) {
+                } else if (l > 0 && !rawReason.empty() && !Ends(f, l - 1)) {
                     const std::string_view root =
                         rawReason.starts_with("falls through from ")
                             ? std::string_view(rawReason).substr(rawReason.find(", ") + 2)
@@ -1778,13 +1796,61 @@ private:
         }
     }
 
-    // Whether the interpreter never runs on from label l into the next.
-    static bool Ends(const FileState& state, std::size_t l) {
+    // Whether the interpreter never runs on from label l of file f into the
+    // next.
+    bool Ends(std::size_t f, std::size_t l) {
+        const FileState& state = states_[f];
         const ccs::Label& label = state.outline.labels[l];
         if (label.endsWithStatement) {
             return true;
         }
+        if (label.lastCallBegin != ccs::Label::kNone) {
+            return CallEndsText(f, label.lastCallBegin, label.lastCallEnd);
+        }
         return label.lastString != ccs::Label::kNone && state.stringEnds[label.lastString];
+    }
+
+    // Whether the bytes of a command's use end with a jump or the end of
+    // the text.
+    bool CallEndsText(std::size_t f, std::size_t begin, std::size_t end) {
+        const std::string_view source = states_[f].file->source;
+        std::vector<ccs::Token> tokens;
+        try {
+            ccs::Lexer lexer(source.substr(begin, end - begin));
+            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
+                 token = lexer.Next()) {
+                tokens.push_back(token);
+            }
+        } catch (const CcsError&) {
+            return false;
+        }
+        evaluating_ = f;
+        pieces_.clear();
+        steps_ = 0;
+        Scope scope;
+        scope.module = f;
+        scope.tokens = &tokens;
+        std::vector<Item> out;
+        try {
+            Cursor cursor{&scope, 0, tokens.size()};
+            while (!cursor.AtEnd()) {
+                Statement(cursor, out);
+            }
+        } catch (const ExpansionTooDeep&) {
+            return false;
+        }
+        ByteWalk walk;
+        walk.Reset();
+        for (const Item& item : out) {
+            if (item.kind == Item::Kind::Lose) {
+                walk.Lose();
+            } else if (item.kind != Item::Kind::Begin && item.kind != Item::Kind::End &&
+                       walk.Feed(item.kind == Item::Kind::Byte ? item.value : -1) ==
+                           ByteWalk::Role::Lost) {
+                walk.Lose();
+            }
+        }
+        return walk.Ends();
     }
 
     ProjectDialogue result_;
