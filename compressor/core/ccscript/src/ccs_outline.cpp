@@ -715,7 +715,7 @@ private:
         if (text && inLabel_ && !confused_ && At(Kind::String) && current_.plain &&
             (NextIsPunct(',') || NextIsPunct(')'))) {
             OutlineString string{{current_.contentBegin, current_.contentEnd, current_.line},
-                                 outline_.labels.size() - 1,
+                                 static_cast<std::uint32_t>(outline_.labels.size() - 1),
                                  true};
             outline_.strings.push_back(string);
             NamesInBraces(current_);
@@ -734,11 +734,13 @@ private:
         }
         std::size_t p = token.contentBegin;
         while (true) {
-            const std::size_t open = source_.find('{', p);
-            if (open == std::string_view::npos || open >= token.contentEnd) {
+            const std::size_t open = source_.substr(0, token.contentEnd).find('{', p);
+            if (open == std::string_view::npos) {
                 return;
             }
-            const std::size_t close = source_.find('}', open);
+            // Only within the string: an unclosed "{" must not send every
+            // string on a search through the rest of the source.
+            const std::size_t close = source_.substr(0, token.contentEnd).find('}', open);
             const std::size_t end = std::min(close, token.contentEnd);
             std::size_t q = open + 1;
             while (q < end) {
@@ -786,7 +788,7 @@ private:
             if (text && inLabel_ && !confused_ && current_.plain) {
                 outline_.strings.push_back(
                     {{current_.contentBegin, current_.contentEnd, current_.line},
-                     outline_.labels.size() - 1});
+                     static_cast<std::uint32_t>(outline_.labels.size() - 1)});
             } else {
                 NamesInBraces(current_);
             }

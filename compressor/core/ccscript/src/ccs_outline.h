@@ -8,6 +8,7 @@
 #include "zumbrel/ccscript.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -85,8 +86,9 @@ struct Label {
 
 struct OutlineString {
     DialogueString string;
-    // The label whose body holds the string.
-    std::size_t label;
+    // The label whose body holds the string (a 32-bit index keeps a string
+    // at 32 bytes: a source of millions of short strings holds them all).
+    std::uint32_t label;
     // A string given whole to a command in a label's text: dialogue only
     // where the command prints it, as known once the commands are.
     bool argument = false;
