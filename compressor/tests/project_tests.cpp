@@ -174,6 +174,10 @@ TEST(ReadProject, EachFormOfTextThatIsNotReadByTheInterpreter) {
          {{"a.ccs", "command say(text) { text next }\ncommand choice(text) { \"[19 02]\" text "
                     "\"[02]\" }\nl: say(\"1[15 01]2\") choice(\"Yes in the\") eob\n"}},
          {}},
+        {"a command that uses itself is followed to a limit: what it is given stays",
+         {{"a.ccs", "command loop(t) { loop(t) loop(t) }\nl: loop(x)\nx: \"1 in the 2\" eob\n"}},
+         {{"a.ccs", "command loop(t) { loop(t) loop(t) }\nl: loop(x)\nx: \"1 in the 2\" eob\n"}},
+         {"a.ccs:3 x: raw reference at a.ccs:2"}},
         {"a name the reader cannot resolve keeps every label of that name",
          {{"a.ccs", "ROM[0xC10000] = long elsewhere\n"},
           {"b.ccs", "elsewhere: \"1 in the 2\" eob\n"}},
