@@ -141,7 +141,6 @@ public:
     }
 
     Resolution Resolve(std::size_t file, std::string_view module, std::string_view name) const {
-        using Kind = Resolution::Kind;
         std::size_t scope = file;
         if (!module.empty()) {
             const auto found = Module(module);
@@ -150,6 +149,28 @@ public:
             }
             scope = *found;
         }
+        // A module that imports hundreds of others looks a name up in each:
+        // each name is looked up once per module.
+        const auto [cached, added] = cache_.try_emplace(Key{scope, name});
+        if (added) {
+            cached->second = Lookup(scope, name);
+        }
+        return cached->second;
+    }
+
+    // The first label of that name, as a target.
+    std::optional<Target> Find(std::size_t file, std::string_view module,
+                               std::string_view name) const {
+        const Resolution resolution = Resolve(file, module, name);
+        if (resolution.kind != Resolution::Kind::Labels) {
+            return std::nullopt;
+        }
+        return Target{resolution.file, resolution.index};
+    }
+
+private:
+    Resolution Lookup(std::size_t scope, std::string_view name) const {
+        using Kind = Resolution::Kind;
         const FileState& state = files_[scope];
         if (const auto found = state.definitions.find(name); found != state.definitions.end()) {
             return {Kind::Definition, scope, found->second};
@@ -182,19 +203,20 @@ public:
         return {};
     }
 
-    // The first label of that name, as a target.
-    std::optional<Target> Find(std::size_t file, std::string_view module,
-                               std::string_view name) const {
-        const Resolution resolution = Resolve(file, module, name);
-        if (resolution.kind != Resolution::Kind::Labels) {
-            return std::nullopt;
+    struct Key {
+        std::size_t scope;
+        std::string_view name;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<std::string_view>()(key.name) ^ (key.scope * 0x9E3779B97F4A7C15ULL);
         }
-        return Target{resolution.file, resolution.index};
-    }
+    };
 
-private:
     const std::vector<FileState>& files_;
     std::unordered_map<std::string_view, std::size_t> modules_;
+    mutable std::unordered_map<Key, Resolution, KeyHash> cache_;
 };
 
 // A name in "{..}", possibly with its module: "label" or "module.label".
