@@ -973,13 +973,18 @@ private:
         }
         std::optional<std::uint32_t> at;
         std::uint32_t record = 0;
+        // Numbers are at most 0xFFFFFFFF, so the sum is exact in 64 bits;
+        // an address beyond the ROM is in no site.
         if (!table && address.size() == 1 && address[0]) {
             at = static_cast<std::uint32_t>(*address[0]);
         } else if (table && address.size() == 3 && address[0] && address[1]) {
             // A table's entry: of an unknown index, any entry, so the site
             // must be a table of records of that size.
             const long long index = address[2].value_or(0);
-            at = static_cast<std::uint32_t>(*address[0] + *address[1] * index);
+            const long long room = 0xFFFFFFFFLL - *address[0];
+            if (index == 0 || *address[1] <= room / index) {
+                at = static_cast<std::uint32_t>(*address[0] + *address[1] * index);
+            }
             record = address[2] ? 0 : static_cast<std::uint32_t>(*address[1]);
         }
         WalkItems(value, at, record);
