@@ -2,12 +2,20 @@
 // replace-all and against the fewest-game-bytes compression, on a generated
 // script of about 3 MB, and the peak memory of one compression; and a
 // generated CoilSnake project of about 2.5 MB read as a project against the
-// same bytes compressed as plain text. Run: zumbrel_bench (Release build).
+// same bytes compressed as plain text; and a generated project shaped like a
+// real one (about 2.6 MB in about 200 files, imports, a command library) read
+// and compressed against the same bytes as plain text. Run: zumbrel_bench
+// (Release build).
 //
 // zumbrel_bench --write-script=FILE writes the script to FILE instead, so
 // that the whole zumbrel-cli program can be timed on it against `cat`.
+// zumbrel_bench --write-project=DIR writes the real-shaped project's script
+// folder to DIR (which must not exist yet) and its files one after the other
+// to DIR.txt, so that `zumbrel-cli --check DIR` can be timed against
+// `zumbrel-cli DIR.txt`, the same bytes as plain text.
 
 #include "counted_allocations.h"
+#include "realistic_project.h"
 #include "reference.h"
 #include "test_texts.h"
 
@@ -23,6 +31,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <string_view>
@@ -224,6 +234,98 @@ void BM_ProjectFileByFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectFileByFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A project shaped like a real one: about 200 files in subfolders imported
+// from main.ccs, a command library used throughout, a goto line per label.
+constexpr std::size_t kRealProjectBytes = 2600 * 1000;
+
+const zumbrel::testing::ProjectFiles& RealProject() {
+    static const zumbrel::testing::ProjectFiles files =
+        zumbrel::testing::GenerateRealisticProject(21, kRealProjectBytes);
+    return files;
+}
+
+double gRealProjectSeconds = 0;
+double gRealProjectPlainSeconds = 0;
+
+template <typename Work>
+void MeasureRealProject(benchmark::State& state, double& secondsPerCall, const Work& work) {
+    std::size_t bytes = 0;
+    for (const auto& [path, source] : RealProject()) {
+        bytes += source.size();
+    }
+    std::int64_t calls = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        work();
+        total += ThreadSeconds() - start;
+        ++calls;
+    }
+    state.SetBytesProcessed(calls * static_cast<std::int64_t>(bytes));
+    state.counters["files"] = static_cast<double>(RealProject().size());
+    secondsPerCall = total / static_cast<double>(calls);
+}
+
+// Read as a project and every file compressed, as zumbrel-cli does.
+void BM_RealShapedProject(benchmark::State& state) {
+    MeasureRealProject(state, gRealProjectSeconds, [] {
+        std::vector<zumbrel::ProjectFile> files;
+        for (const auto& [path, source] : RealProject()) {
+            files.push_back({path, source});
+        }
+        const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            std::string result = zumbrel::CompressFile(
+                files[f].source, project.files[f],
+                [](std::string_view run) { return zumbrel::Compress(run); }, false);
+            benchmark::DoNotOptimize(result.data());
+        }
+    });
+}
+BENCHMARK(BM_RealShapedProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same bytes, each file as plain script text.
+void BM_RealShapedProjectAsPlainText(benchmark::State& state) {
+    MeasureRealProject(state, gRealProjectPlainSeconds, [] {
+        for (const auto& [path, source] : RealProject()) {
+            std::string result = zumbrel::Compress(source);
+            benchmark::DoNotOptimize(result.data());
+        }
+    });
+}
+BENCHMARK(BM_RealShapedProjectAsPlainText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Writes the real-shaped project to `folder` and its files one after the
+// other to `folder`.txt. Refuses an existing folder, so no one's files are
+// overwritten.
+bool WriteRealProject(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::exists(folder, error) ||
+        !std::filesystem::create_directory(folder, error)) {
+        std::fprintf(stderr, "cannot create %s (it must not exist yet)\n", folder.c_str());
+        return false;
+    }
+    std::filesystem::path concatenated = folder;
+    concatenated += ".txt";
+    std::ofstream all(concatenated, std::ios::binary);
+    for (const auto& [path, source] : RealProject()) {
+        const std::filesystem::path file = folder / path;
+        std::filesystem::create_directories(file.parent_path(), error);
+        std::ofstream out(file, std::ios::binary);
+        out << source;
+        all << source;
+        if (!out.flush()) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return false;
+        }
+    }
+    if (!all.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", concatenated.c_str());
+        return false;
+    }
+    return true;
+}
+
 // The most memory that one Compress call holds at once beyond what was
 // already allocated, over the size of its input.
 void ReportPeakMemory() {
@@ -254,6 +356,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         return 0;
+    }
+    constexpr std::string_view kWriteProject = "--write-project=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteProject)) {
+        return WriteRealProject(std::string(std::string_view(argv[1]).substr(kWriteProject.size())))
+                   ? 0
+                   : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
@@ -287,6 +395,11 @@ int main(int argc, char** argv) {
         std::printf("Project read as the game reads it: %.2f x the time of the same bytes as "
                     "plain text\n",
                     gProjectSeconds / gProjectPlainSeconds);
+    }
+    if (gRealProjectSeconds > 0 && gRealProjectPlainSeconds > 0) {
+        std::printf("Real-shaped project (%zu files) read and compressed: %.2f x the time of the "
+                    "same bytes as plain text\n",
+                    RealProject().size(), gRealProjectSeconds / gRealProjectPlainSeconds);
     }
     if (gProjectByFileSeconds > 0 && gProjectPlainSeconds > 0) {
         std::printf("Each file by itself, every string of a label as dialogue: %.2f x\n",

@@ -127,11 +127,16 @@ TEST(CompressCcs, LexicalRules) {
 }
 
 TEST(ExpandCcs, OnlyDictionaryCodesInDialogue) {
+    // A string given whole to a command in a label's text may be printed by
+    // it, so the project reader may have compressed it: it is expanded too;
+    // one inside an expression is not.
     const std::string source = "import \"[15 01]\"\nl: \"a[15 01][15 00][15 01 02]{x}[17 FF]\" "
-                               "text(\"[15 01]\") \"x[15 03]/[15 0a][1501][15  0A]\"";
+                               "text(\"[15 01]\") text((\"[15 01]\")) "
+                               "\"x[15 03]/[15 0a][1501][15  0A]\"";
     // Every spelling the compiler reads as a dictionary code is one.
     const std::string expected = "import \"[15 01]\"\nl: \"a in the [15 00][15 01 02]{x}spi\" "
-                                 "text(\"[15 01]\") \"x.../ something  in the  something \"";
+                                 "text(\" in the \") text((\"[15 01]\")) "
+                                 "\"x.../ something  in the  something \"";
     EXPECT_EQ(ExpandCcs(source), expected);
 }
 
@@ -152,9 +157,8 @@ TEST(CompressCcs, BadInputNamesTheLine) {
         {"l:\n\"ab{name cd\"", 2, "'{' without '}' in a string"},
         {"l:\n\"a\xFF\"", 2, "invalid UTF-8"},
         {"l:\n\n\"\xC3\"", 3, "invalid UTF-8"},
-        // A backslash drops only the CR of a CR LF, as in the compiler, and
-        // the LF then breaks the string.
-        {"l:\r\n\"a \\\r\n b\" \"c\r\n", 2, "line break inside a string"},
+        // A backslash before CR LF continues the string, as before LF.
+        {"l:\r\n\"a \\\r\n b\" \"c\r\n", 3, "line break inside a string"},
         // Line ends after a continuation count too.
         {"l:\n\"a \\\n b\" \"c\n", 3, "line break inside a string"},
         // Behind \\ or \" the compiler takes a line break into the string,

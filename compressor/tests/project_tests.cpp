@@ -1,6 +1,7 @@
 // A whole CoilSnake project read as the game reads it: only labels that the
 // text interpreter reaches, and in them only the bytes it prints, change.
 
+#include "realistic_project.h"
 #include "test_texts.h"
 
 #include "one_file_compression.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ using Sources = std::map<std::string, std::string>;
 
 struct Outcome {
     Sources results;
-    // "file:line label: reason" for every label left alone.
+    // "file:line label: reason" for every label left alone, and
+    // "file:line cannot be read: why" for a file left alone.
     std::vector<std::string> leftAlone;
 };
 
@@ -39,7 +42,10 @@ Outcome CompressProject(const Sources& sources, bool optimal = false) {
     Outcome outcome;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const zumbrel::FileDialogue& file = project.files[i];
-        EXPECT_FALSE(file.failed) << file.name << ":" << file.errorLine << ": " << file.error;
+        if (file.failed) {
+            outcome.leftAlone.push_back(file.name + ":" + std::to_string(file.errorLine) +
+                                        " cannot be read: " + file.error);
+        }
         outcome.results[file.name] = zumbrel::CompressFile(
             files[i].source, file,
             [&](std::string_view run) {
@@ -112,6 +118,76 @@ TEST(ReadProject, EachFormOfTextThatIsNotReadByTheInterpreter) {
                     "n: \"1[15 01]2\"\nfree: \"3[15 01]4\"\n"},
           {"b.ccs", "y: \"1[15 01]2\"\nc: \"1[15 01]2\"\nj: \"1[15 01]2\"\n"}},
          {}},
+        {"a label of an imported module written into the flyover table stays",
+         {{"main.ccs", "import titles\nROM[0xC49EA4] = long my_title\n"},
+          {"titles.ccs", "my_title: \"1 in the 2\" eob\ntalk: \"1 in the 2\" eob\n"}},
+         {{"titles.ccs", "my_title: \"1 in the 2\" eob\ntalk: \"1[15 01]2\" eob\n"}},
+         {"titles.ccs:1 my_title: raw reference at main.ccs:2"}},
+        {"the same through import of a file name and CoilSnake's e(..)",
+         {{"main.ccs", "import \"text/titles.ccs\"\ncommand e(label) \"{long label}\"\n"
+                       "ROM[0xC49EA4] = \"{e(my_title)}\"\n"},
+          {"text/titles.ccs", "my_title: \"1 in the 2\" eob\ntalk: \"1 in the 2\" eob\n"}},
+         {{"text/titles.ccs", "my_title: \"1 in the 2\" eob\ntalk: \"1[15 01]2\" eob\n"}},
+         {"text/titles.ccs:1 my_title: raw reference at main.ccs:3"}},
+        {"_asmptr into the coffee scene stays, newgame_startup changes",
+         {{"main.ccs", "import titles\n_asmptr(0xC49DBD, coffee)\nnewgame_startup(intro)\n"},
+          {"titles.ccs", "coffee: \"1 in the 2\" eob\nintro: \"1 in the 2\" eob\n"}},
+         {{"titles.ccs", "coffee: \"1 in the 2\" eob\nintro: \"1[15 01]2\" eob\n"}},
+         {"titles.ccs:1 coffee: raw reference at main.ccs:2"}},
+        {"two commands of one name are each their own module's",
+         {{"a.ccs", "command jump(t) goto(t)\nl: jump(y)\ny: \"1 in the 2\" eob\n"},
+          {"b.ccs", "command jump(t) \"{long t}\"\nROM[0xC49EA4] = jump(x)\n"
+                    "x: \"1 in the 2\" eob\n"}},
+         {{"a.ccs", "command jump(t) goto(t)\nl: jump(y)\ny: \"1[15 01]2\" eob\n"},
+          {"b.ccs", "command jump(t) \"{long t}\"\nROM[0xC49EA4] = jump(x)\n"
+                    "x: \"1 in the 2\" eob\n"}},
+         {"b.ccs:3 x: raw reference at b.ccs:2"}},
+        {"a file with one unreadable string keeps what it names raw",
+         {{"a.ccs", "l: \"@Oops [1C 02\"\nm: \"[18 0C 05 {e(b.title)}]\"\n"},
+          {"b.ccs", "title: \"1 in the 2\" eob\ntalk: \"1 in the 2\" eob\n"}},
+         {{"a.ccs", "l: \"@Oops [1C 02\"\nm: \"[18 0C 05 {e(b.title)}]\"\n"},
+          {"b.ccs", "title: \"1 in the 2\" eob\ntalk: \"1[15 01]2\" eob\n"}},
+         {"a.ccs:1 cannot be read: '[' without ']' in a string",
+          "b.ccs:1 title: raw reference at a.ccs:2"}},
+        {"a define and a label of one name: the name stands for the define",
+         {{"a.ccs", "define ShyGuy = flag 984\nl: if ShyGuy { \"1 in the 2\" } eob\n"
+                    "ShyGuy: \"3 in the 4\" eob\n"}},
+         {{"a.ccs", "define ShyGuy = flag 984\nl: if ShyGuy { \"1[15 01]2\" } eob\n"
+                    "ShyGuy: \"3[15 01]4\" eob\n"}},
+         {}},
+        {"a command's jump code, a menu's pointers and a sprite's text change",
+         {{"a.ccs", "command goto_if_true(target) \"[1B 03 {long target}]\"\n"
+                    "sprite_link(5, hello)\n"
+                    "l: \"1?\" goto_if_true(yes) \"[19 02]Yes in the[02][19 02]No[02]"
+                    "[1C 07 02][11][12][09 02 {long l1} {long l2}]\" eob\n"
+                    "yes: \"1 in the 2\" eob\nl1: \"3 in the 4\" eob\nl2: \"5 in the 6\" eob\n"
+                    "hello: \"7 in the 8\" eob\n"}},
+         {{"a.ccs", "command goto_if_true(target) \"[1B 03 {long target}]\"\n"
+                    "sprite_link(5, hello)\n"
+                    "l: \"1?\" goto_if_true(yes) \"[19 02]Yes in the[02][19 02]No[02]"
+                    "[1C 07 02][11][12][09 02 {long l1} {long l2}]\" eob\n"
+                    "yes: \"1[15 01]2\" eob\nl1: \"3[15 01]4\" eob\nl2: \"5[15 01]6\" eob\n"
+                    "hello: \"7[15 01]8\" eob\n"}},
+         {}},
+        {"a string a command prints changes; option text stays up to its [02]",
+         {{"a.ccs", "command say(text) { text next }\ncommand choice(text) { \"[19 02]\" text "
+                    "\"[02]\" }\nl: say(\"1 in the 2\") choice(\"Yes in the\") eob\n"}},
+         {{"a.ccs", "command say(text) { text next }\ncommand choice(text) { \"[19 02]\" text "
+                    "\"[02]\" }\nl: say(\"1[15 01]2\") choice(\"Yes in the\") eob\n"}},
+         {}},
+        {"a command that uses itself is followed to a limit: what it is given stays",
+         {{"a.ccs", "command loop(t) { loop(t) loop(t) }\nl: loop(x)\nx: \"1 in the 2\" eob\n"}},
+         {{"a.ccs", "command loop(t) { loop(t) loop(t) }\nl: loop(x)\nx: \"1 in the 2\" eob\n"}},
+         {"a.ccs:3 x: raw reference at a.ccs:2"}},
+        {"a name the reader cannot resolve keeps every label of that name",
+         {{"a.ccs", "ROM[0xC10000] = long elsewhere\n"},
+          {"b.ccs", "elsewhere: \"1 in the 2\" eob\n"}},
+         {{"b.ccs", "elsewhere: \"1 in the 2\" eob\n"}},
+         {"b.ccs:1 elsewhere: name the reader cannot resolve at a.ccs:1"}},
+        {"a backslash before CR LF continues the string",
+         {{"a.ccs", "l: \"1 in the \\\r\n2\" eob\r\nm: \"1 in the 2\"\r\n"}},
+         {{"a.ccs", "l: \"1 in the \\\r\n2\" eob\r\nm: \"1[15 01]2\"\r\n"}},
+         {}},
         {"a comment above a label decides for it",
          {{"a.ccs", "_asmptr(0xC49DBD, coffee)\n// zumbrel: text\ncoffee: \"1 in the 2\"\n"
                     "// zumbrel: raw\nmine: \"1 in the 2\"\n"}},
@@ -123,13 +199,90 @@ TEST(ReadProject, EachFormOfTextThatIsNotReadByTheInterpreter) {
         const Outcome once = CompressProject(form.sources);
         for (const auto& [name, expected] : form.expected) {
             EXPECT_EQ(Visible(once.results.at(name)), Visible(expected)) << form.form;
-            // Expanding gives the source back, and a second run changes nothing.
-            EXPECT_EQ(Visible(zumbrel::ExpandCcs(once.results.at(name))),
-                      Visible(form.sources.at(name)))
-                << form.form;
+            // Expanding gives the source back (a file left alone is the
+            // source), and a second run changes nothing.
+            if (once.results.at(name) != form.sources.at(name)) {
+                EXPECT_EQ(Visible(zumbrel::ExpandCcs(once.results.at(name))),
+                          Visible(form.sources.at(name)))
+                    << form.form;
+            }
         }
         EXPECT_EQ(once.leftAlone, form.leftAlone) << form.form;
         EXPECT_EQ(CompressProject(once.results).results, once.results) << form.form;
+    }
+}
+
+// What the game prints of a compressed project, file by file: its segments
+// in order, and the labels left alone (without the reasons, whose lines
+// differ between the two forms of a project).
+struct Printed {
+    std::map<std::string, std::string> text;
+    std::set<std::string> leftAlone;
+    bool operator==(const Printed&) const = default;
+};
+
+Printed PrintedText(const Sources& sources) {
+    const Outcome once = CompressProject(sources);
+    std::vector<zumbrel::ProjectFile> files;
+    for (const auto& [name, source] : once.results) {
+        files.push_back({name, source});
+    }
+    const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
+    Printed printed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string& text = printed.text[files[i].name];
+        std::size_t end = 0;
+        for (const zumbrel::DialogueSegment& segment : project.files[i].segments) {
+            text += segment.begin == end ? "" : "|";
+            text += files[i].source.substr(segment.begin, segment.end - segment.begin);
+            end = segment.end;
+        }
+        for (const zumbrel::LabelLeftAlone& label : project.files[i].leftAlone) {
+            printed.leftAlone.insert(files[i].name + " " + label.label);
+        }
+    }
+    return printed;
+}
+
+// A project and the same project with every command use written out as the
+// command's body compress to the same printed text and leave the same
+// labels alone.
+TEST(ReadProject, ACommandUseReadsAsItsBodyWrittenOut) {
+    const std::vector<std::pair<Sources, Sources>> pairs = {
+        {{{"main.ccs", "import lib\nimport talk\nnpc(3, talk.hi)\ntitle_of(talk.title)\n"},
+          {"lib.ccs", "command npc(n, t) sprite_link(n, t)\ncommand title_of(t) \"{long t}\"\n"
+                      "command ask(y, n) \"[19 02]Yes[02][19 02]No[02][1C 07 02][11][12]"
+                      "[09 02 {long y} {long n}]\"\ncommand say(t) { t next }\n"},
+          {"talk.ccs", "import lib\nhi: say(\"Hello in the town\") ask(yes, no) eob\n"
+                       "yes: \"1 in the 2\" eob\nno: \"3 in the 4\" eob\n"
+                       "title: \"The Bus in the Town\" eob\n"}},
+         {{"main.ccs", "import lib\nimport talk\nROMTBL[0xCF898E, 0x11, 3] = talk.hi\n"
+                       "\"{long talk.title}\"\n"},
+          {"lib.ccs", "command npc(n, t) sprite_link(n, t)\ncommand title_of(t) \"{long t}\"\n"
+                      "command ask(y, n) \"[19 02]Yes[02][19 02]No[02][1C 07 02][11][12]"
+                      "[09 02 {long y} {long n}]\"\ncommand say(t) { t next }\n"},
+          {"talk.ccs", "import lib\nhi: \"Hello in the town\" \"[03 00]\" \"[19 02]Yes[02]"
+                       "[19 02]No[02][1C 07 02][11][12][09 02 {long yes} {long no}]\" eob\n"
+                       "yes: \"1 in the 2\" eob\nno: \"3 in the 4\" eob\n"
+                       "title: \"The Bus in the Town\" eob\n"}}},
+    };
+    for (const auto& [called, writtenOut] : pairs) {
+        const Printed printed = PrintedText(called);
+        EXPECT_EQ(printed.leftAlone, std::set<std::string>{"talk.ccs title"});
+        EXPECT_EQ(printed, PrintedText(writtenOut));
+    }
+    for (const std::uint64_t seed : {1u, 2u}) {
+        const auto generate = [&](zumbrel::testing::CommandUses uses) {
+            const zumbrel::testing::ProjectFiles files =
+                zumbrel::testing::GenerateRealisticProject(seed, 120000, uses);
+            return Sources(files.begin(), files.end());
+        };
+        const Printed called = PrintedText(generate(zumbrel::testing::CommandUses::Called));
+        const Printed writtenOut = PrintedText(generate(zumbrel::testing::CommandUses::WrittenOut));
+        EXPECT_EQ(called.leftAlone, writtenOut.leftAlone) << seed;
+        for (const auto& [name, text] : called.text) {
+            EXPECT_EQ(text, writtenOut.text.at(name)) << seed << " " << name;
+        }
     }
 }
 

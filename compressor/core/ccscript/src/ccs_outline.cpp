@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zumbrel::ccs {
@@ -15,6 +16,14 @@ bool IsIdentifierStart(char c) {
 
 bool IsIdentifierChar(char c) {
     return IsIdentifierStart(c) || (c >= '0' && c <= '9');
+}
+
+std::string_view ModuleName(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        path.remove_prefix(slash + 1);
+    }
+    return path.substr(0, path.find('.'));
 }
 
 std::size_t LineAt(std::string_view source, std::size_t offset) {
@@ -157,6 +166,13 @@ Token Lexer::Next() {
                     }
                     // Any other backslash is dropped with the character
                     // behind it; a line break so dropped continues the string.
+                    // A Windows line end (CR LF) is dropped whole, as the
+                    // compiler reads the file with its line ends made LF.
+                    if (escaped == '\r' && p + 2 < n && source[p + 2] == '\n') {
+                        ++line_;
+                        p += 3;
+                        continue;
+                    }
                     if (escaped == '\n') {
                         ++line_;
                     }
@@ -228,10 +244,7 @@ public:
             (labelNames_ != nullptr && !labelNames_->contains(reference.name))) {
             return;
         }
-        const Key key{reference.module, reference.name, reference.command,
-                      reference.reach == Reach::Raw ? static_cast<std::size_t>(-1)
-                                                    : reference.argument};
-        if (seen_.insert(key).second) {
+        if (seen_.insert(Key{reference.module, reference.name}).second) {
             references_.push_back(reference);
         }
     }
@@ -240,15 +253,12 @@ private:
     struct Key {
         std::string_view module;
         std::string_view name;
-        std::string_view command;
-        std::size_t argument;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& key) const {
             const std::hash<std::string_view> hash;
-            return hash(key.name) ^ (hash(key.module) * 31) ^ (hash(key.command) * 131) ^
-                   key.argument;
+            return hash(key.name) ^ (hash(key.module) * 31);
         }
     };
 
@@ -259,27 +269,48 @@ private:
 
 // Finds every name of a label among the tokens as they pass and tells how it
 // reaches the label: from the call it is an argument of, or its place as a
-// menu's result.
+// menu's result. A name given whole to a command other than goto and call
+// lands where that command puts it: the outermost call around it is kept
+// for reading once all commands are known.
 class ReferenceScanner {
 public:
-    explicit ReferenceScanner(ReferenceList& references) : references_(references) {}
+    ReferenceScanner(std::string_view source, ReferenceList& references,
+                     std::vector<Evaluation>& evaluations)
+        : source_(source), references_(references), evaluations_(evaluations) {}
+
+    // Names that stand for something else here (a command's parameters).
+    void Shadow(const std::vector<std::string_view>* names) { shadow_ = names; }
+    // Within a write into the ROM, read later as a whole: no name is taken.
+    void Mute(bool muted) { muted_ = muted; }
 
     // `token` is taken now, `next` follows it.
     void Take(const Token& token, const Token& next) {
         if (token.kind == Kind::Punct) {
             switch (token.text[0]) {
             case '(':
-                Push(previous_[0].kind == Kind::Identifier ? previous_[0].text
-                                                           : std::string_view{});
+                if (previous_[0].kind == Kind::Identifier) {
+                    const bool qualified =
+                        IsPunct(previous_[1], '.') && previous_[2].kind == Kind::Identifier;
+                    const Token& first = qualified ? previous_[2] : previous_[0];
+                    Push(previous_[0].text, Offset(first), first.line);
+                } else {
+                    Push({}, 0, 0);
+                }
                 break;
             case '[':
             case '{':
-                Push({});
+                Push({}, 0, 0);
                 break;
             case ')':
             case ']':
             case '}':
-                if (!frames_.empty()) {
+                if (lost_ > 0) {
+                    --lost_;
+                } else if (!frames_.empty()) {
+                    const Frame& frame = frames_.back();
+                    if (frame.evaluate) {
+                        Record(frame, Offset(token) + 1);
+                    }
                     frames_.pop_back();
                 }
                 break;
@@ -294,6 +325,12 @@ public:
         } else if (token.kind == Kind::Identifier && !IsKeyword(token.text) &&
                    !IsPunct(next, '(') && !IsPunct(next, '.') && !IsPunct(next, ':')) {
             Name(token, next);
+        } else if (token.kind == Kind::String && !muted_ && lost_ == 0 && !frames_.empty() &&
+                   !frames_.back().function.empty() &&
+                   (IsPunct(previous_[0], '(') || IsPunct(previous_[0], ',')) &&
+                   (IsPunct(next, ')') || IsPunct(next, ','))) {
+            // A string the command may print: the call is read whole.
+            Outermost().evaluate = true;
         }
         std::move_backward(previous_.begin(), previous_.end() - 1, previous_.end());
         previous_[0] = token;
@@ -303,20 +340,50 @@ private:
     struct Frame {
         std::string_view function;
         std::size_t argument = 0;
+        // Where the call starts (its module's name or its own).
+        std::size_t begin = 0;
+        std::size_t line = 0;
+        bool evaluate = false;
     };
     // Deeper nesting than this is not followed: its names count as raw.
     static constexpr std::size_t kMaxFrames = 4096;
 
-    void Push(std::string_view function) {
-        if (frames_.size() < kMaxFrames) {
-            frames_.push_back({function, 0});
+    std::size_t Offset(const Token& token) const {
+        return static_cast<std::size_t>(token.text.data() - source_.data());
+    }
+
+    void Push(std::string_view function, std::size_t begin, std::size_t line) {
+        if (frames_.size() < kMaxFrames && lost_ == 0) {
+            frames_.push_back({function, 0, begin, line, false});
         } else {
             ++lost_;
         }
     }
 
+    Frame& Outermost() {
+        std::size_t outer = frames_.size() - 1;
+        while (outer > 0 && !frames_[outer - 1].function.empty()) {
+            --outer;
+        }
+        return frames_[outer];
+    }
+
+    void Record(const Frame& frame, std::size_t end) {
+        const std::string_view text = source_.substr(frame.begin, end - frame.begin);
+        const auto [at, added] = recorded_.try_emplace(text, evaluations_.size());
+        evaluations_.push_back(
+            {frame.begin, end, frame.line, added ? Evaluation{}.sameAs : at->second});
+    }
+
     void Name(const Token& token, const Token& next) {
-        Reference reference{{}, token.text, token.line, Reach::Raw, {}, 0};
+        if (shadow_ != nullptr &&
+            std::find(shadow_->begin(), shadow_->end(), token.text) != shadow_->end()) {
+            return;
+        }
+        if (muted_) {
+            return;
+        }
+        Reference reference{{}, token.text, token.line, Reach::Raw};
         std::size_t before = 0;
         if (IsPunct(previous_[0], '.') && previous_[1].kind == Kind::Identifier) {
             reference.module = previous_[1].text;
@@ -327,12 +394,12 @@ private:
                                    (IsPunct(next, ')') || IsPunct(next, ','));
         if (wholeArgument && lost_ == 0 && !frames_.empty() && !frames_.back().function.empty()) {
             const Frame& frame = frames_.back();
-            if (frame.function == "goto" || frame.function == "call") {
+            if ((frame.function == "goto" || frame.function == "call") && frame.argument == 0) {
                 reference.reach = Reach::Interpreter;
             } else {
-                reference.reach = Reach::CommandArgument;
-                reference.command = frame.function;
-                reference.argument = frame.argument;
+                // The outermost of the calls around it is read as a whole.
+                Outermost().evaluate = true;
+                return;
             }
         } else if (IsPunct(ahead, ':') && previous_[before + 1].kind != Kind::Identifier) {
             // A menu's result (behind an option, not behind a label's name).
@@ -341,7 +408,12 @@ private:
         references_.Add(reference);
     }
 
+    std::string_view source_;
     ReferenceList& references_;
+    std::vector<Evaluation>& evaluations_;
+    std::unordered_map<std::string_view, std::size_t> recorded_;
+    const std::vector<std::string_view>* shadow_ = nullptr;
+    bool muted_ = false;
     std::vector<Frame> frames_;
     std::size_t lost_ = 0;
     std::array<Token, 4> previous_{};
@@ -355,7 +427,7 @@ class Reader {
 public:
     Reader(std::string_view source, const std::unordered_set<std::string_view>* labelNames)
         : source_(source), references_(outline_.references, labelNames), lexer_(source),
-          scanner_(references_) {
+          scanner_(source, references_, outline_.evaluations) {
         current_ = lexer_.Next();
         next_ = lexer_.Next();
     }
@@ -377,6 +449,12 @@ public:
             label.endsWithStatement =
                 first.kind == Kind::Identifier &&
                 (first.text == "goto" || first.text == "end" || first.text == "eob");
+            // A command of the project's own: whether its bytes end the text
+            // is known once the commands are.
+            const bool call = first.kind == Kind::Identifier && !IsKeyword(first.text) &&
+                              !label.endsWithStatement && !confused_;
+            label.lastCallBegin = call ? Offset(first) : Label::kNone;
+            label.lastCallEnd = call ? lastEnd_ : 0;
         }
         return std::move(outline_);
     }
@@ -397,6 +475,7 @@ private:
             return;
         }
         scanner_.Take(current_, next_);
+        lastEnd_ = Offset(current_) + current_.text.size();
         current_ = next_;
         next_ = lexer_.Next();
         ++taken_;
@@ -429,6 +508,10 @@ private:
         int& depth_;
     };
 
+    std::size_t Offset(const Token& token) const {
+        return static_cast<std::size_t>(token.text.data() - source_.data());
+    }
+
     void Statement(bool text) {
         const Nesting nesting(depth_);
         if (depth_ > kMaxDepth) {
@@ -443,40 +526,45 @@ private:
             Expect('}');
         } else if (AtWord("command")) {
             Advance();
-            const std::string_view name = At(Kind::Identifier) ? current_.text : std::string_view{};
+            Definition definition{Definition::Kind::Command, {}, {}, 0, 0, current_.line};
+            definition.name = At(Kind::Identifier) ? current_.text : std::string_view{};
             Take(Kind::Identifier);
-            std::vector<std::string_view> parameters;
             if (AtPunct('(')) {
                 while (!AtPunct(')') && !At(Kind::End)) {
                     if (At(Kind::Identifier)) {
-                        parameters.push_back(current_.text);
+                        definition.parameters.push_back(current_.text);
                     }
                     Advance();
                 }
                 Expect(')');
             }
-            // A body that is a plain goto or call of a parameter.
-            if ((AtWord("goto") || AtWord("call")) && NextIsPunct('(')) {
-                Advance();
-                Advance();
-                const auto found = std::find(parameters.begin(), parameters.end(), current_.text);
-                if (At(Kind::Identifier) && NextIsPunct(')') && found != parameters.end()) {
-                    outline_.jumpCommands.push_back(
-                        {name, static_cast<std::size_t>(found - parameters.begin())});
-                }
-                while (!AtPunct(')') && !At(Kind::End)) {
-                    Expression(false);
-                }
-                Expect(')');
-                return;
-            }
+            // The parameters stand for the arguments in the body.
+            definition.begin = Offset(current_);
+            scanner_.Shadow(&definition.parameters);
             Expression(false);
+            scanner_.Shadow(nullptr);
+            definition.end = std::max(definition.begin, lastEnd_);
+            if (depth_ == 1 && !definition.name.empty()) {
+                outline_.definitions.push_back(std::move(definition));
+            }
         } else if (AtWord("define")) {
             Advance();
+            Definition definition{Definition::Kind::Define, current_.text, {}, 0, 0, current_.line};
+            const bool named = At(Kind::Identifier);
             Take(Kind::Identifier);
             Expect('=');
+            definition.begin = Offset(current_);
             Expression(false);
+            definition.end = std::max(definition.begin, lastEnd_);
+            if (depth_ == 1 && named) {
+                outline_.definitions.push_back(std::move(definition));
+            }
         } else if (AtWord("ROM") || AtWord("ROMTBL")) {
+            // Read as a whole once the commands are known.
+            const std::size_t begin = Offset(current_);
+            const std::size_t line = current_.line;
+            scanner_.Mute(true);
+            inWrite_ = true;
             Advance();
             Expect('[');
             Expression(false);
@@ -487,7 +575,23 @@ private:
             Expect(']');
             Expect('=');
             Expression(false);
-        } else if (AtWord("import") || AtWord("insertbin")) {
+            scanner_.Mute(false);
+            inWrite_ = false;
+            outline_.evaluations.push_back({begin, std::max(begin, lastEnd_), line});
+        } else if (AtWord("import")) {
+            Advance();
+            // A module's name, or a file name in quotes.
+            if (At(Kind::String)) {
+                outline_.imports.push_back(ModuleName(source_.substr(
+                    current_.contentBegin, current_.contentEnd - current_.contentBegin)));
+                Advance();
+            } else {
+                if (At(Kind::Identifier)) {
+                    outline_.imports.push_back(current_.text);
+                }
+                Take(Kind::Identifier);
+            }
+        } else if (AtWord("insertbin")) {
             Advance();
             // A file name, quoted or not.
             Take(At(Kind::String) ? Kind::String : Kind::Identifier);
@@ -518,13 +622,20 @@ private:
                 Advance();
             }
             Expect('{');
+            bool first = true;
             while (!AtPunct('}') && !At(Kind::End)) {
                 if (AtWord("default")) {
                     Advance();
+                } else if (!first && !NextIsPunct(':')) {
+                    // The compiler takes one expression as a result and
+                    // refuses more; read them as more of the result's text.
+                    Expression(text);
+                    continue;
                 }
                 Expression(false);
                 Expect(':');
                 Expression(text);
+                first = false;
             }
             Expect('}');
             return;
@@ -582,10 +693,12 @@ private:
         }
     }
 
-    void Arguments() {
+    // A call's arguments; with `text`, the call stands in a label's text, so
+    // a string given whole may be printed by the command.
+    void Arguments(bool text = false) {
         Advance(); // "("
         if (!AtPunct(')')) {
-            Expression(false);
+            Argument(text);
         }
         while (!AtPunct(')') && !At(Kind::End)) {
             if (!AtPunct(',')) {
@@ -593,21 +706,41 @@ private:
                 continue;
             }
             Advance();
-            Expression(false);
+            Argument(text);
         }
         Expect(')');
+    }
+
+    void Argument(bool text) {
+        if (text && inLabel_ && !confused_ && At(Kind::String) && current_.plain &&
+            (NextIsPunct(',') || NextIsPunct(')'))) {
+            OutlineString string{{current_.contentBegin, current_.contentEnd, current_.line},
+                                 static_cast<std::uint32_t>(outline_.labels.size() - 1),
+                                 true};
+            outline_.strings.push_back(string);
+            NamesInBraces(current_);
+            Advance();
+            return;
+        }
+        Expression(false);
     }
 
     // The names inside the "{..}" of a string that is not dialogue: each is
     // taken as raw.
     void NamesInBraces(const Token& token) {
+        if (inWrite_) {
+            // Read with the whole write.
+            return;
+        }
         std::size_t p = token.contentBegin;
         while (true) {
-            const std::size_t open = source_.find('{', p);
-            if (open == std::string_view::npos || open >= token.contentEnd) {
+            const std::size_t open = source_.substr(0, token.contentEnd).find('{', p);
+            if (open == std::string_view::npos) {
                 return;
             }
-            const std::size_t close = source_.find('}', open);
+            // Only within the string: an unclosed "{" must not send every
+            // string on a search through the rest of the source.
+            const std::size_t close = source_.substr(0, token.contentEnd).find('}', open);
             const std::size_t end = std::min(close, token.contentEnd);
             std::size_t q = open + 1;
             while (q < end) {
@@ -628,7 +761,7 @@ private:
                         name = source_.substr(after, q - after);
                     }
                     if (!IsKeyword(name)) {
-                        references_.Add({module, name, token.line, Reach::Raw, {}, 0});
+                        references_.Add({module, name, token.line, Reach::Raw});
                     }
                 } else {
                     ++q;
@@ -655,7 +788,7 @@ private:
             if (text && inLabel_ && !confused_ && current_.plain) {
                 outline_.strings.push_back(
                     {{current_.contentBegin, current_.contentEnd, current_.line},
-                     outline_.labels.size() - 1});
+                     static_cast<std::uint32_t>(outline_.labels.size() - 1)});
             } else {
                 NamesInBraces(current_);
             }
@@ -667,7 +800,7 @@ private:
                 Take(Kind::Identifier);
             }
             if (AtPunct('(')) {
-                Arguments();
+                Arguments(text);
             }
         } else {
             Confused();
@@ -682,8 +815,10 @@ private:
     Token current_;
     Token next_;
     std::size_t taken_ = 0;
+    std::size_t lastEnd_ = 0;
     int depth_ = 0;
     bool inLabel_ = false;
+    bool inWrite_ = false;
     bool confused_ = false;
 };
 

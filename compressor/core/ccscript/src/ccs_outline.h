@@ -8,6 +8,7 @@
 #include "zumbrel/ccscript.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -59,19 +60,14 @@ enum class Reach {
     Interpreter,
     // Anything else: the label's bytes are read or copied raw.
     Raw,
-    // An argument of a command; decided once all commands are known.
-    CommandArgument,
 };
 
 struct Reference {
-    // The module before a ".", or empty for the source's own label.
+    // The module before a ".", or empty for a bare name.
     std::string_view module;
     std::string_view name;
     std::size_t line;
     Reach reach;
-    // CommandArgument only.
-    std::string_view command;
-    std::size_t argument = 0;
 };
 
 struct Label {
@@ -82,19 +78,43 @@ struct Label {
     // one that ends the text (goto, end, eob).
     std::size_t lastString = kNone;
     bool endsWithStatement = false;
+    // Or a use of a command, [begin, end) in the source.
+    std::size_t lastCallBegin = kNone;
+    std::size_t lastCallEnd = 0;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 };
 
 struct OutlineString {
     DialogueString string;
-    // The label whose body holds the string.
-    std::size_t label;
+    // The label whose body holds the string (a 32-bit index keeps a string
+    // at 32 bytes: a source of millions of short strings holds them all).
+    std::uint32_t label;
+    // A string given whole to a command in a label's text: dialogue only
+    // where the command prints it, as known once the commands are.
+    bool argument = false;
 };
 
-// A command whose body is a plain goto or call of one of its parameters.
-struct JumpCommand {
+// A "define" or "command" at the top of the source: its name, its
+// parameters and where its value or body stands.
+struct Definition {
+    enum class Kind { Define, Command };
+    Kind kind;
     std::string_view name;
-    std::size_t parameter;
+    std::vector<std::string_view> parameters;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t line = 0;
+};
+
+// A piece of the source whose label names land where the commands it uses
+// put them: a call of a command with a label among its arguments, or a
+// write into the ROM. Read once all modules are known.
+struct Evaluation {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t line;
+    // The same text as an evaluation before (its index), read the same way.
+    std::size_t sameAs = static_cast<std::size_t>(-1);
 };
 
 struct Outline {
@@ -103,7 +123,11 @@ struct Outline {
     // The references that may make a label raw, the first of each name
     // reached each way (the interpreter's own references are left out).
     std::vector<Reference> references;
-    std::vector<JumpCommand> jumpCommands;
+    std::vector<Definition> definitions;
+    // The modules imported, by name ("import x" and "import \"dir/x.ccs\""
+    // both import "x").
+    std::vector<std::string_view> imports;
+    std::vector<Evaluation> evaluations;
 };
 
 // Throws CcsError for what the compiler would read differently or not at
@@ -116,6 +140,10 @@ Outline ReadOutline(std::string_view source,
 // Adds every name that the source defines as a label ("name:") to `names`.
 // Throws CcsError as ReadOutline does.
 void CollectLabelNames(std::string_view source, std::unordered_set<std::string_view>& names);
+
+// The module a file or an import names: the part of its last path
+// component before the first ".".
+std::string_view ModuleName(std::string_view path);
 
 // The line of an offset in the source, counted from 1.
 std::size_t LineAt(std::string_view source, std::size_t offset);

@@ -77,26 +77,30 @@ void SplitString(std::string_view source, const DialogueString& string, const Vi
 }
 
 // The dialogue strings of the source, in order, before their codes are
-// checked.
-std::vector<DialogueString> DialogueStrings(std::string_view source) {
+// checked; with `arguments`, also the strings given whole to a command in a
+// label's text, which the project reader compresses where the command
+// prints them.
+std::vector<DialogueString> DialogueStrings(std::string_view source, bool arguments = false) {
     std::vector<DialogueString> strings;
     for (const ccs::OutlineString& string : ccs::ReadOutline(source).strings) {
-        strings.push_back(string.string);
+        if (arguments || !string.argument) {
+            strings.push_back(string.string);
+        }
     }
     return strings;
 }
 
 // Rebuilds the source with each piece of each dialogue string passed through
 // `rewrite`, which returns the piece's new text.
-std::string
-RewriteDialogue(std::string_view source,
-                const std::function<std::string(std::string_view, PieceKind)>& rewrite) {
+std::string RewriteDialogue(std::string_view source,
+                            const std::function<std::string(std::string_view, PieceKind)>& rewrite,
+                            bool arguments = false) {
     std::string out;
     out.reserve(source.size());
     std::size_t copied = 0;
     // Splitting a string checks its codes, so a source that FindDialogue()
     // refuses is refused here too, with the same error.
-    for (const DialogueString& string : DialogueStrings(source)) {
+    for (const DialogueString& string : DialogueStrings(source, arguments)) {
         SplitString(source, string, [&](const Piece& piece) {
             out.append(source.substr(copied, piece.begin - copied));
             out.append(rewrite(source.substr(piece.begin, piece.end - piece.begin), piece.kind));
@@ -126,26 +130,32 @@ std::string RewriteDialogueText(std::string_view source,
 }
 
 std::string ExpandCcs(std::string_view source) {
-    return RewriteDialogue(source, [&](std::string_view piece, PieceKind kind) {
-        if (kind == PieceKind::Code) {
-            // Any spelling the compiler reads as a dictionary code: either
-            // case, any spaces between the pairs or none.
-            std::size_t length = 0;
-            const DictionaryEntry* entry = DictionaryCodeAt(piece, &length);
-            if (entry != nullptr && length == piece.size()) {
-                return std::string(entry->phrase);
+    return RewriteDialogue(
+        source,
+        [&](std::string_view piece, PieceKind kind) {
+            if (kind == PieceKind::Code) {
+                // Any spelling the compiler reads as a dictionary code: either
+                // case, any spaces between the pairs or none.
+                std::size_t length = 0;
+                const DictionaryEntry* entry = DictionaryCodeAt(piece, &length);
+                if (entry != nullptr && length == piece.size()) {
+                    return std::string(entry->phrase);
+                }
             }
-        }
-        return std::string(piece);
-    });
+            return std::string(piece);
+        },
+        true);
 }
 
 std::string ExpandCcs(std::string_view source, const PhraseDictionary& dictionary) {
-    return RewriteDialogue(source, [&](std::string_view piece, PieceKind kind) {
-        // Expand() turns a group of exactly two bytes that spells one of the
-        // dictionary's codes into its phrase, and leaves any other alone.
-        return kind == PieceKind::Code ? Expand(piece, dictionary) : std::string(piece);
-    });
+    return RewriteDialogue(
+        source,
+        [&](std::string_view piece, PieceKind kind) {
+            // Expand() turns a group of exactly two bytes that spells one of the
+            // dictionary's codes into its phrase, and leaves any other alone.
+            return kind == PieceKind::Code ? Expand(piece, dictionary) : std::string(piece);
+        },
+        true);
 }
 
 } // namespace zumbrel

@@ -2,6 +2,8 @@
 
 #include "ccs_outline.h"
 #include "control_codes.h"
+#include "pointer_sites.h"
+#include "standard_library.h"
 #include "zumbrel/hex_digit.h"
 
 #include "zumbrel/ccscript.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,13 +73,26 @@ struct FoundReference {
     std::size_t file;
     std::size_t line;
     bool raw;
+    // The name could not be resolved as the compiler resolves it: every
+    // label of that name counts as reached raw.
+    bool unresolved = false;
 };
 
 struct FileState {
     const ProjectFile* file = nullptr;
     std::string_view module;
     ccs::Outline outline;
+    // The first label of each name; labels of one name in different blocks
+    // follow through `sameName`.
     std::unordered_map<std::string_view, std::size_t> labels;
+    std::vector<std::size_t> sameName;
+    // The defines and commands at the top, by name.
+    std::unordered_map<std::string_view, std::size_t> definitions;
+    // The tokens of each definition's value or body, once needed.
+    std::vector<std::vector<ccs::Token>> definitionTokens;
+    // The modules whose names this one sees: those it imports, then the
+    // standard library's.
+    std::vector<std::size_t> imports;
     // Per label: the line of a string holding a [00] code, or 0.
     std::vector<std::size_t> zeroLine;
     // Per string: whether the interpreter stops or jumps away at its end.
@@ -85,37 +101,122 @@ struct FileState {
     bool unreadable = false;
     // Per segment found: its label.
     std::vector<std::uint32_t> segmentLabel;
+    // The strings given whole to a command in a label's text: where each
+    // one's text starts, to where the same text starts in the call read.
+    std::unordered_map<std::size_t, std::size_t> argumentAt;
+    // By where the text starts in the call read: whether the command
+    // printed it each time.
+    std::unordered_map<std::size_t, std::uint8_t> argumentPrinted;
+};
+
+constexpr std::uint8_t kPrinted = 1;
+constexpr std::uint8_t kNotPrinted = 2;
+
+// What a name stands for where it is used, as the compiler looks it up: the
+// module's own defines and commands, then those of the modules it imports
+// (a name two of them define is ambiguous), then its own labels, then the
+// imported modules' labels.
+struct Resolution {
+    enum class Kind { Definition, Labels, Unresolved, Ambiguous };
+    Kind kind = Kind::Unresolved;
+    std::size_t file = 0;
+    // The definition, or the first label of the name.
+    std::size_t index = 0;
 };
 
 class Names {
 public:
-    explicit Names(std::vector<FileState>& files) : files_(files) {
+    explicit Names(const std::vector<FileState>& files) : files_(files) {
         for (std::size_t i = 0; i < files_.size(); ++i) {
             modules_.emplace(files_[i].module, i);
         }
     }
 
-    std::optional<Target> Find(std::size_t file, std::string_view module,
-                               std::string_view name) const {
-        std::size_t in = file;
-        if (!module.empty()) {
-            const auto found = modules_.find(module);
-            if (found == modules_.end()) {
-                return std::nullopt;
-            }
-            in = found->second;
-        }
-        const auto& labels = files_[in].labels;
-        const auto found = labels.find(name);
-        if (found == labels.end()) {
+    std::optional<std::size_t> Module(std::string_view name) const {
+        const auto found = modules_.find(name);
+        if (found == modules_.end()) {
             return std::nullopt;
         }
-        return Target{in, found->second};
+        return found->second;
+    }
+
+    Resolution Resolve(std::size_t file, std::string_view module, std::string_view name) const {
+        std::size_t scope = file;
+        if (!module.empty()) {
+            const auto found = Module(module);
+            if (!found) {
+                return {};
+            }
+            scope = *found;
+        }
+        // A module that imports hundreds of others looks a name up in each:
+        // each name is looked up once per module.
+        const auto [cached, added] = cache_.try_emplace(Key{scope, name});
+        if (added) {
+            cached->second = Lookup(scope, name);
+        }
+        return cached->second;
+    }
+
+    // The first label of that name, as a target.
+    std::optional<Target> Find(std::size_t file, std::string_view module,
+                               std::string_view name) const {
+        const Resolution resolution = Resolve(file, module, name);
+        if (resolution.kind != Resolution::Kind::Labels) {
+            return std::nullopt;
+        }
+        return Target{resolution.file, resolution.index};
     }
 
 private:
-    std::vector<FileState>& files_;
+    Resolution Lookup(std::size_t scope, std::string_view name) const {
+        using Kind = Resolution::Kind;
+        const FileState& state = files_[scope];
+        if (const auto found = state.definitions.find(name); found != state.definitions.end()) {
+            return {Kind::Definition, scope, found->second};
+        }
+        std::optional<Resolution> imported;
+        for (const std::size_t i : state.imports) {
+            const FileState& other = files_[i];
+            Resolution here{Kind::Definition, i, 0};
+            if (const auto found = other.definitions.find(name); found != other.definitions.end()) {
+                here.index = found->second;
+            } else if (const auto label = other.labels.find(name); label != other.labels.end()) {
+                here = {Kind::Labels, i, label->second};
+            } else {
+                continue;
+            }
+            if (imported) {
+                return {Kind::Ambiguous, i, 0};
+            }
+            imported = here;
+        }
+        if (imported && imported->kind == Kind::Definition) {
+            return *imported;
+        }
+        if (const auto label = state.labels.find(name); label != state.labels.end()) {
+            return {Kind::Labels, scope, label->second};
+        }
+        if (imported) {
+            return *imported;
+        }
+        return {};
+    }
+
+    struct Key {
+        std::size_t scope;
+        std::string_view name;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<std::string_view>()(key.name) ^ (key.scope * 0x9E3779B97F4A7C15ULL);
+        }
+    };
+
+    const std::vector<FileState>& files_;
     std::unordered_map<std::string_view, std::size_t> modules_;
+    mutable std::unordered_map<Key, Resolution, KeyHash> cache_;
 };
 
 // A name in "{..}", possibly with its module: "label" or "module.label".
@@ -176,6 +277,8 @@ public:
         rawText_ = false;
         ends_ = false;
         sawZero_ = false;
+        previous_ = -1;
+        endsWithZero_ = false;
     }
     // Forgets a code in progress (after bytes of unknown length).
     void Lose() {
@@ -187,11 +290,15 @@ public:
     bool Clean() const { return slot_ >= slots_.size() && awaiting_ < 0 && !rawText_; }
     bool Ends() const { return ends_ && Clean(); }
     bool SawZero() const { return sawZero_; }
+    bool EndsWithZero() const { return endsWithZero_; }
     void ClearZero() { sawZero_ = false; }
     void SetEnds(bool ends) { ends_ = ends; }
 
     // One byte (-1: of unknown value). `slot` gets the argument's kind.
     Role Feed(int value, char* slot = nullptr) {
+        const int previous = previous_;
+        previous_ = -1;
+        endsWithZero_ = endsWithZero_ && value == 0x00 && previous != 0x03;
         if (rawText_) {
             if (value == 0x02) {
                 rawText_ = false;
@@ -226,9 +333,13 @@ public:
             ends_ = false;
             return Role::Printed;
         }
-        if (byte == 0x00) {
+        // A [00] behind [03] is the line break of the standard library's
+        // "next" ([03 00]), not the end of a zero-ended string.
+        if (byte == 0x00 && previous != 0x03) {
             sawZero_ = true;
+            endsWithZero_ = true;
         }
+        previous_ = byte;
         if (HasSecondCodeByte(byte)) {
             awaiting_ = byte;
             return Role::Code;
@@ -267,13 +378,82 @@ private:
     bool rawText_ = false;
     bool ends_ = false;
     bool sawZero_ = false;
+    // The last code byte of one byte, or -1.
+    int previous_ = -1;
+    // The bytes so far end with a [00] (and any further zeros).
+    bool endsWithZero_ = false;
 };
+
+// A byte that a piece of code puts out, as far as the reader can tell.
+struct Item {
+    enum class Kind : std::uint8_t {
+        Byte,
+        // A byte of unknown value.
+        Unknown,
+        // Byte `part` of a label's address.
+        Pointer,
+        // Bytes of unknown number.
+        Lose,
+        // Where the bytes of a string given to a command begin and end;
+        // `tag` is its text.
+        Begin,
+        End,
+    };
+    Kind kind;
+    std::uint8_t part = 0;
+    int value = 0;
+    // Of a pointer: the place of the label's name in its file, or nullptr
+    // for a name that is not being followed.
+    const char* tag = nullptr;
+};
+
+// Where a code's names are read: its module, its tokens, and for a
+// command's body what its parameters stand for.
+struct Scope {
+    struct Argument {
+        const Scope* scope;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::size_t module = 0;
+    const std::vector<ccs::Token>* tokens = nullptr;
+    const std::vector<std::string_view>* parameters = nullptr;
+    std::vector<Argument> arguments;
+    // Names of labels here are the ones followed.
+    bool followed = false;
+    int depth = 0;
+};
+
+struct Cursor {
+    const Scope* scope;
+    std::size_t pos;
+    std::size_t end;
+    const ccs::Token& Token() const { return (*scope->tokens)[pos]; }
+    bool AtEnd() const { return pos >= end; }
+    bool Word(std::string_view word) const {
+        return !AtEnd() && Token().kind == ccs::Kind::Identifier && Token().text == word;
+    }
+    bool Punct(char c, std::size_t ahead = 0) const {
+        return pos + ahead < end && (*scope->tokens)[pos + ahead].kind == ccs::Kind::Punct &&
+               (*scope->tokens)[pos + ahead].text[0] == c;
+    }
+};
+
+// Expansion deeper than this, or longer, is not followed: what it names is
+// read raw.
+constexpr int kMaxExpansionDepth = 64;
+constexpr std::size_t kMaxExpansionSteps = 200000;
+
+struct ExpansionTooDeep {};
 
 class ProjectReader {
 public:
-    explicit ProjectReader(const std::vector<ProjectFile>& files) {
+    explicit ProjectReader(const std::vector<ProjectFile>& files) : fileCount_(files.size()) {
         result_.files.resize(files.size());
-        states_.resize(files.size());
+        for (const StandardModule& module : StandardLibraryModules()) {
+            library_.push_back({std::string(module.name) + ".ccs", module.source});
+        }
+        states_.resize(files.size() + library_.size());
         // The names any file defines as labels: references to other names
         // need not be kept. A file that cannot be read is named below.
         for (const ProjectFile& file : files) {
@@ -282,43 +462,78 @@ public:
             } catch (const CcsError&) {
             }
         }
-        for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t i = 0; i < states_.size(); ++i) {
             FileState& state = states_[i];
-            FileDialogue& out = result_.files[i];
-            state.file = &files[i];
-            out.name = files[i].name;
-            std::string_view module = files[i].name;
-            module = module.substr(module.find_last_of("/\\") + 1);
-            if (module.ends_with(".ccs")) {
-                module.remove_suffix(4);
-            }
-            state.module = module;
+            const ProjectFile& file = i < fileCount_ ? files[i] : library_[i - fileCount_];
+            state.file = &file;
+            state.module = ccs::ModuleName(file.name);
             try {
-                state.outline = ccs::ReadOutline(files[i].source, &labelNames_);
+                state.outline = ccs::ReadOutline(file.source, &labelNames_);
             } catch (const CcsError& error) {
-                out.failed = true;
-                out.errorLine = error.line();
-                out.error = error.what();
+                if (i < fileCount_) {
+                    FileDialogue& out = result_.files[i];
+                    out.failed = true;
+                    out.errorLine = error.line();
+                    out.error = error.what();
+                }
                 state.unreadable = true;
                 continue;
             }
-            for (std::size_t l = 0; l < state.outline.labels.size(); ++l) {
-                state.labels.emplace(state.outline.labels[l].name, l);
+            const auto& labels = state.outline.labels;
+            state.sameName.assign(labels.size(), ccs::Label::kNone);
+            for (std::size_t l = labels.size(); l-- > 0;) {
+                const auto [at, added] = state.labels.try_emplace(labels[l].name, l);
+                if (!added) {
+                    state.sameName[l] = at->second;
+                    at->second = l;
+                }
             }
-            state.zeroLine.assign(state.outline.labels.size(), 0);
+            const auto& definitions = state.outline.definitions;
+            for (std::size_t d = 0; d < definitions.size(); ++d) {
+                state.definitions.insert_or_assign(definitions[d].name, d);
+            }
+            state.definitionTokens.resize(definitions.size());
+            state.zeroLine.assign(labels.size(), 0);
             state.stringEnds.assign(state.outline.strings.size(), false);
         }
-        for (const FileState& state : states_) {
-            for (const ccs::JumpCommand& command : state.outline.jumpCommands) {
-                jumpCommands_.emplace(command.name, command.parameter);
-            }
+        for (std::size_t i = 0; i < fileCount_; ++i) {
+            result_.files[i].name = files[i].name;
         }
     }
 
     ProjectDialogue Read() {
         Names names(states_);
         names_ = &names;
+        // Whom each module sees: its imports, then the standard library.
         for (std::size_t f = 0; f < states_.size(); ++f) {
+            FileState& state = states_[f];
+            std::vector<std::size_t> imports;
+            const auto add = [&](std::string_view module) {
+                const auto found = names.Module(module);
+                if (found && *found != f &&
+                    std::find(imports.begin(), imports.end(), *found) == imports.end()) {
+                    imports.push_back(*found);
+                }
+            };
+            for (const std::string_view module : state.outline.imports) {
+                add(module);
+            }
+            for (const StandardModule& module : StandardLibraryModules()) {
+                add(module.name);
+            }
+            state.imports = std::move(imports);
+        }
+        for (std::size_t f = 0; f < fileCount_; ++f) {
+            if (!states_[f].unreadable) {
+                FindArguments(f);
+                for (const ccs::Evaluation& evaluation : states_[f].outline.evaluations) {
+                    if (evaluation.sameAs == ccs::Evaluation{}.sameAs) {
+                        Evaluate(f, evaluation);
+                    }
+                }
+            }
+        }
+        for (std::size_t f = 0; f < fileCount_; ++f) {
             if (!result_.files[f].failed) {
                 try {
                     WalkFile(f);
@@ -331,10 +546,11 @@ public:
                 }
             }
         }
-        for (std::size_t f = 0; f < states_.size(); ++f) {
-            if (states_[f].unreadable) {
+        for (std::size_t f = 0; f < fileCount_; ++f) {
+            if (states_[f].unreadable || result_.files[f].failed) {
                 CollectUnreadableReferences(f);
-            } else {
+            }
+            if (!states_[f].unreadable) {
                 CollectOutlineReferences(f);
             }
         }
@@ -343,10 +559,59 @@ public:
     }
 
 private:
-    // A file that cannot be read may still name labels of other files: every
-    // "module.label" in it, wherever it stands, counts as raw.
+    // A name used raw at file:line: the labels it stands for are reached
+    // raw; when it cannot be resolved, every label of that name is.
+    void RawName(std::size_t f, std::size_t line, std::string_view module, std::string_view name,
+                 std::optional<std::size_t> scope = std::nullopt) {
+        const Resolution resolution = names_->Resolve(scope.value_or(f), module, name);
+        switch (resolution.kind) {
+        case Resolution::Kind::Definition:
+            return;
+        case Resolution::Kind::Labels:
+            for (std::size_t l = resolution.index; l != ccs::Label::kNone;
+                 l = states_[resolution.file].sameName[l]) {
+                references_.push_back({{resolution.file, l}, f, line, true});
+            }
+            return;
+        case Resolution::Kind::Unresolved:
+        case Resolution::Kind::Ambiguous:
+            break;
+        }
+        if (!labelNames_.contains(name)) {
+            return;
+        }
+        const auto only = module.empty() ? std::nullopt : names_->Module(module);
+        for (std::size_t g = 0; g < fileCount_; ++g) {
+            if (only && g != *only) {
+                continue;
+            }
+            const FileState& state = states_[g];
+            const auto found = state.labels.find(name);
+            if (found == state.labels.end()) {
+                continue;
+            }
+            for (std::size_t l = found->second; l != ccs::Label::kNone; l = state.sameName[l]) {
+                references_.push_back({{g, l}, f, line, true, true});
+            }
+        }
+    }
+
+    // A file that cannot be read may still name labels: every name and
+    // "module.label" in it, wherever it stands, counts as raw. Its bare
+    // names are looked up in the modules it seems to import; one that is
+    // found nowhere counts for every label of that name.
     void CollectUnreadableReferences(std::size_t f) {
         const std::string_view source = states_[f].file->source;
+        struct Found {
+            std::string_view module;
+            std::string_view name;
+            std::size_t line;
+        };
+        std::vector<Found> found;
+        std::unordered_set<std::string_view> seen;
+        std::unordered_set<std::string_view> own;
+        std::vector<std::size_t> imports;
+        bool importing = false;
         std::size_t line = 1;
         for (std::size_t p = 0; p < source.size();) {
             if (source[p] == '\n') {
@@ -361,33 +626,794 @@ private:
             while (p < source.size() && ccs::IsIdentifierChar(source[p])) {
                 ++p;
             }
-            if (p + 1 >= source.size() || source[p] != '.' ||
-                !ccs::IsIdentifierStart(source[p + 1])) {
+            std::string_view module;
+            std::string_view name = source.substr(start, p - start);
+            if (p + 1 < source.size() && source[p] == '.' &&
+                ccs::IsIdentifierStart(source[p + 1])) {
+                module = name;
+                const std::size_t after = ++p;
+                while (p < source.size() && ccs::IsIdentifierChar(source[p])) {
+                    ++p;
+                }
+                name = source.substr(after, p - after);
+            }
+            if (importing) {
+                // "import x" or "import "dir/x.ccs"": the last word before
+                // the extension names the module.
+                if (const auto imported = names_->Module(module.empty() ? name : module)) {
+                    imports.push_back(*imported);
+                }
+            }
+            importing = module.empty() && name == "import";
+            const std::size_t behind = source.find_first_not_of(" \t", p);
+            if (module.empty() && behind != std::string_view::npos && source[behind] == ':') {
+                own.insert(name);
+            }
+            if (labelNames_.contains(name) && seen.insert(source.substr(start, p - start)).second) {
+                found.push_back({module, name, line});
+            }
+        }
+        for (const Found& name : found) {
+            if (!name.module.empty()) {
+                RawName(f, name.line, name.module, name.name);
                 continue;
             }
-            const std::string_view module = source.substr(start, p - start);
-            const std::size_t name = ++p;
-            while (p < source.size() && ccs::IsIdentifierChar(source[p])) {
-                ++p;
+            if (own.contains(name.name)) {
+                // Its own labels stay anyway.
+                continue;
             }
-            if (const auto target = names_->Find(f, module, source.substr(name, p - name))) {
-                references_.push_back({*target, f, line, true});
+            bool resolved = false;
+            for (const std::size_t i : imports) {
+                const Resolution resolution = names_->Resolve(i, {}, name.name);
+                if (resolution.kind == Resolution::Kind::Labels && resolution.file == i) {
+                    RawName(f, name.line, {}, name.name, i);
+                    resolved = true;
+                }
             }
+            if (!resolved) {
+                RawName(f, name.line, {}, name.name);
+            }
+        }
+    }
+
+    // Where each string given whole to a command stands in the call that is
+    // read for it (the first of calls of the same text).
+    void FindArguments(std::size_t f) {
+        FileState& state = states_[f];
+        const auto& evaluations = state.outline.evaluations;
+        for (const ccs::OutlineString& string : state.outline.strings) {
+            if (!string.argument) {
+                continue;
+            }
+            const std::size_t at = string.string.begin;
+            auto found = std::upper_bound(
+                evaluations.begin(), evaluations.end(), at,
+                [](std::size_t offset, const ccs::Evaluation& e) { return offset < e.begin; });
+            if (found == evaluations.begin()) {
+                continue;
+            }
+            const ccs::Evaluation& evaluation = *--found;
+            if (at >= evaluation.end) {
+                continue;
+            }
+            const std::size_t first = evaluation.sameAs == ccs::Evaluation{}.sameAs
+                                          ? evaluation.begin
+                                          : evaluations[evaluation.sameAs].begin;
+            const std::size_t in = at - evaluation.begin + first;
+            state.argumentAt.emplace(at, in);
+            state.argumentPrinted.emplace(in, 0);
         }
     }
 
     void CollectOutlineReferences(std::size_t f) {
         for (const ccs::Reference& reference : states_[f].outline.references) {
-            const std::optional<Target> target = names_->Find(f, reference.module, reference.name);
-            if (!target) {
+            if (reference.reach == ccs::Reach::Raw) {
+                RawName(f, reference.line, reference.module, reference.name);
+            }
+        }
+    }
+
+    // ---------------------------------------------------------------------
+    // Commands read by what they do: a call or a write into the ROM is
+    // expanded with its arguments, and each label named in it counts by
+    // where its address lands.
+
+    struct Use {
+        std::string_view module;
+        std::string_view name;
+        std::size_t line = 0;
+        bool interpreter = false;
+        bool raw = false;
+    };
+
+    void Evaluate(std::size_t f, const ccs::Evaluation& evaluation) {
+        evaluating_ = f;
+        const std::string_view source = states_[f].file->source;
+        std::vector<ccs::Token> tokens;
+        try {
+            ccs::Lexer lexer(source.substr(evaluation.begin, evaluation.end - evaluation.begin));
+            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
+                 token = lexer.Next()) {
+                token.line += evaluation.line - 1;
+                tokens.push_back(token);
+            }
+        } catch (const CcsError&) {
+            tokens.clear();
+        }
+        uses_.clear();
+        pieces_.clear();
+        steps_ = 0;
+        Scope scope;
+        scope.module = f;
+        scope.tokens = &tokens;
+        scope.followed = true;
+        try {
+            std::vector<Item> out;
+            Cursor cursor{&scope, 0, tokens.size()};
+            const bool write = cursor.Word("ROM") || cursor.Word("ROMTBL");
+            while (!cursor.AtEnd()) {
+                Statement(cursor, out);
+            }
+            if (!write) {
+                WalkItems(out, std::nullopt, 0);
+            }
+        } catch (const ExpansionTooDeep&) {
+            Cursor cursor{&scope, 0, tokens.size()};
+            MarkRaw(cursor);
+        }
+        for (const auto& [tag, use] : uses_) {
+            if (use.raw || !use.interpreter) {
+                RawName(f, use.line, use.module, use.name);
+            }
+        }
+    }
+
+    void Step() {
+        if (++steps_ > kMaxExpansionSteps) {
+            throw ExpansionTooDeep{};
+        }
+    }
+
+    Use& UseOf(const char* tag, std::string_view module, std::string_view name, std::size_t line) {
+        Use& use = uses_[tag];
+        use.module = module;
+        use.name = name;
+        use.line = line;
+        return use;
+    }
+
+    // Everything named from the cursor to its end is read raw, the
+    // arguments named by parameters too.
+    void MarkRaw(Cursor& c) {
+        for (; !c.AtEnd(); ++c.pos) {
+            const ccs::Token& token = c.Token();
+            if (token.kind == ccs::Kind::String) {
+                MarkRawInString(*c.scope, token);
                 continue;
             }
-            bool raw = reference.reach == ccs::Reach::Raw;
-            if (reference.reach == ccs::Reach::CommandArgument) {
-                const auto command = jumpCommands_.find(reference.command);
-                raw = command == jumpCommands_.end() || command->second != reference.argument;
+            if (token.kind != ccs::Kind::Identifier) {
+                continue;
             }
-            references_.push_back({*target, f, reference.line, raw});
+            const bool qualified = c.Punct('.', 1);
+            if (qualified) {
+                if (c.pos + 2 < c.end && c.scope->followed) {
+                    const ccs::Token& name = (*c.scope->tokens)[c.pos + 2];
+                    UseOf(name.text.data(), token.text, name.text, token.line).raw = true;
+                }
+                c.pos += 2;
+                continue;
+            }
+            if (const Scope::Argument* argument = ArgumentOf(*c.scope, token.text)) {
+                Cursor inner{argument->scope, argument->begin, argument->end};
+                MarkRaw(inner);
+            } else if (c.scope->followed) {
+                UseOf(token.text.data(), {}, token.text, token.line).raw = true;
+            }
+        }
+    }
+
+    void MarkRawInString(const Scope& scope, const ccs::Token& token) {
+        const std::string_view text = token.text;
+        for (std::size_t open = text.find('{'); open != std::string_view::npos;
+             open = text.find('{', open + 1)) {
+            const std::size_t close = text.find('}', open);
+            const std::size_t end = close == std::string_view::npos ? text.size() - 1 : close;
+            Scope inner = scope;
+            std::vector<ccs::Token>& tokens =
+                LexPiece(text.substr(open + 1, end - open - 1), token.line);
+            inner.tokens = &tokens;
+            Cursor cursor{&inner, 0, tokens.size()};
+            MarkRaw(cursor);
+            if (close == std::string_view::npos) {
+                return;
+            }
+            open = close;
+        }
+    }
+
+    std::vector<ccs::Token>& LexPiece(std::string_view text, std::size_t line) {
+        std::vector<ccs::Token>& tokens = pieces_.emplace_back();
+        try {
+            ccs::Lexer lexer(text);
+            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
+                 token = lexer.Next()) {
+                token.line = line;
+                tokens.push_back(token);
+            }
+        } catch (const CcsError&) {
+            tokens.clear();
+        }
+        return tokens;
+    }
+
+    static const Scope::Argument* ArgumentOf(const Scope& scope, std::string_view name) {
+        if (scope.parameters == nullptr) {
+            return nullptr;
+        }
+        const auto& parameters = *scope.parameters;
+        const auto found = std::find(parameters.begin(), parameters.end(), name);
+        if (found == parameters.end()) {
+            return nullptr;
+        }
+        const auto index = static_cast<std::size_t>(found - parameters.begin());
+        return index < scope.arguments.size() ? &scope.arguments[index] : nullptr;
+    }
+
+    // Skips to the end of an expression's tokens that the reader does not
+    // follow, reading what they name as raw.
+    void Unknown(Cursor& c, std::vector<Item>& out) {
+        MarkRaw(c);
+        out.push_back({Item::Kind::Lose});
+    }
+
+    void Statement(Cursor& c, std::vector<Item>& out) {
+        Step();
+        if (c.Punct('{')) {
+            ++c.pos;
+            while (!c.AtEnd() && !c.Punct('}')) {
+                Statement(c, out);
+            }
+            if (c.Punct('}')) {
+                ++c.pos;
+            }
+        } else if (c.Word("ROM") || c.Word("ROMTBL")) {
+            Write(c);
+        } else if (c.Word("define") || c.Word("command") || c.Word("import") ||
+                   c.Word("insertbin") || c.Word("menu")) {
+            Unknown(c, out);
+        } else if (!c.AtEnd() && c.Token().kind == ccs::Kind::Identifier && c.Punct(':', 1)) {
+            // A label inside: the bytes around it are still one stream.
+            c.pos += 2;
+        } else {
+            Expression(c, out);
+        }
+    }
+
+    // The number an expression stands for, when it is a number, a parameter
+    // or a define that stands for one; nothing is read otherwise.
+    std::optional<long long> TryNumber(Cursor& c) {
+        if (c.AtEnd()) {
+            return std::nullopt;
+        }
+        const ccs::Token& token = c.Token();
+        if (token.kind == ccs::Kind::Number) {
+            const auto value = NumberValue(token.text);
+            if (value) {
+                ++c.pos;
+            }
+            return value;
+        }
+        if (token.kind != ccs::Kind::Identifier || c.Punct('(', 1) || c.Punct('.', 1)) {
+            return std::nullopt;
+        }
+        std::optional<long long> value;
+        if (const Scope::Argument* argument = ArgumentOf(*c.scope, token.text)) {
+            Cursor inner{argument->scope, argument->begin, argument->end};
+            value = TryNumber(inner);
+            value = inner.AtEnd() ? value : std::nullopt;
+        } else {
+            const Resolution resolution = names_->Resolve(c.scope->module, {}, token.text);
+            if (resolution.kind != Resolution::Kind::Definition) {
+                return std::nullopt;
+            }
+            const ccs::Definition& definition =
+                states_[resolution.file].outline.definitions[resolution.index];
+            if (definition.kind != ccs::Definition::Kind::Define ||
+                c.scope->depth >= kMaxExpansionDepth) {
+                return std::nullopt;
+            }
+            Scope scope;
+            scope.module = resolution.file;
+            scope.tokens = &DefinitionTokens(resolution.file, resolution.index);
+            scope.depth = c.scope->depth + 1;
+            Cursor inner{&scope, 0, scope.tokens->size()};
+            value = TryNumber(inner);
+            value = inner.AtEnd() ? value : std::nullopt;
+        }
+        if (value) {
+            ++c.pos;
+        }
+        return value;
+    }
+
+    // The value of an expression as a number; what it names otherwise is
+    // read raw.
+    std::optional<long long> NumberOf(Cursor& c) {
+        if (const auto value = TryNumber(c)) {
+            return value;
+        }
+        std::vector<Item> out;
+        Expression(c, out);
+        MarkPointersRaw(out);
+        return std::nullopt;
+    }
+
+    // ROM[address] = value, ROMTBL[base, size, index] = value.
+    void Write(Cursor& c) {
+        const bool table = c.Word("ROMTBL");
+        ++c.pos;
+        std::vector<std::optional<long long>> address;
+        if (c.Punct('[')) {
+            ++c.pos;
+            while (!c.AtEnd() && !c.Punct(']')) {
+                if (c.Punct(',')) {
+                    ++c.pos;
+                    continue;
+                }
+                address.push_back(NumberOf(c));
+            }
+            ++c.pos;
+        }
+        if (c.Punct('=')) {
+            ++c.pos;
+        }
+        std::vector<Item> value;
+        if (!c.AtEnd()) {
+            Expression(c, value);
+        }
+        std::optional<std::uint32_t> at;
+        std::uint32_t record = 0;
+        // Numbers are at most 0xFFFFFFFF, so the sum is exact in 64 bits;
+        // an address beyond the ROM is in no site.
+        if (!table && address.size() == 1 && address[0]) {
+            at = static_cast<std::uint32_t>(*address[0]);
+        } else if (table && address.size() == 3 && address[0] && address[1]) {
+            // A table's entry: of an unknown index, any entry, so the site
+            // must be a table of records of that size.
+            const long long index = address[2].value_or(0);
+            const long long room = 0xFFFFFFFFLL - *address[0];
+            if (index == 0 || *address[1] <= room / index) {
+                at = static_cast<std::uint32_t>(*address[0] + *address[1] * index);
+            }
+            record = address[2] ? 0 : static_cast<std::uint32_t>(*address[1]);
+        }
+        WalkItems(value, at, record);
+    }
+
+    // The bytes put out, read as the interpreter reads them: a label's
+    // address filling a text pointer of a code reaches it through the
+    // interpreter; one written into the ROM where the game hands it to the
+    // interpreter too; anything else is raw.
+    void WalkItems(const std::vector<Item>& items, std::optional<std::uint32_t> address,
+                   std::uint32_t record) {
+        ByteWalk walk;
+        walk.Reset();
+        std::uint32_t offset = 0;
+        for (std::size_t i = 0; i < items.size();) {
+            const Item& item = items[i];
+            if (item.kind == Item::Kind::Begin || item.kind == Item::Kind::End) {
+                if (item.kind == Item::Kind::Begin) {
+                    std::uint8_t& printed =
+                        states_[evaluating_].argumentPrinted[static_cast<std::size_t>(
+                            item.tag - states_[evaluating_].file->source.data())];
+                    if (address || !walk.Clean()) {
+                        printed = kNotPrinted;
+                    } else if (printed == 0) {
+                        printed = kPrinted;
+                    }
+                }
+                ++i;
+                continue;
+            }
+            if (item.kind != Item::Kind::Pointer) {
+                if (item.kind == Item::Kind::Lose) {
+                    walk.Lose();
+                    address.reset();
+                } else if (walk.Feed(item.kind == Item::Kind::Byte ? item.value : -1) ==
+                           ByteWalk::Role::Lost) {
+                    walk.Lose();
+                }
+                ++offset;
+                ++i;
+                continue;
+            }
+            // A run of the bytes of one address.
+            std::size_t j = i;
+            bool whole = true;
+            bool lost = false;
+            char first = 0;
+            while (j < items.size() && items[j].kind == Item::Kind::Pointer &&
+                   items[j].tag == item.tag && (j == i || items[j].part > items[j - 1].part)) {
+                char slot = 0;
+                const ByteWalk::Role role = lost ? ByteWalk::Role::Lost : walk.Feed(-1, &slot);
+                if (role == ByteWalk::Role::Lost) {
+                    lost = true;
+                }
+                if (j == i) {
+                    first = role == ByteWalk::Role::Argument ? slot : 0;
+                } else if (role != ByteWalk::Role::Argument || slot != 't') {
+                    whole = false;
+                }
+                ++j;
+            }
+            const bool complete = j - i == 4 && item.part == 0;
+            bool interpreter = complete && first == 'T' && whole && !lost;
+            if (!interpreter && address) {
+                interpreter = true;
+                for (std::size_t k = i; k < j; ++k) {
+                    const auto site =
+                        FindPointerSite(*address + offset + static_cast<std::uint32_t>(k - i));
+                    interpreter = interpreter && site && site->use == PointerSiteUse::Interpreter &&
+                                  (record == 0 || site->recordSize == record);
+                }
+            }
+            if (lost) {
+                walk.Lose();
+            }
+            if (item.tag != nullptr) {
+                Use& use = uses_[item.tag];
+                (interpreter ? use.interpreter : use.raw) = true;
+            }
+            offset += static_cast<std::uint32_t>(j - i);
+            i = j;
+        }
+    }
+
+    void Expression(Cursor& c, std::vector<Item>& out) {
+        Step();
+        if (c.AtEnd()) {
+            return;
+        }
+        if (c.Word("if")) {
+            ++c.pos;
+            std::vector<Item> condition;
+            Expression(c, condition);
+            MarkPointersRaw(condition);
+            out.push_back({Item::Kind::Lose});
+            Expression(c, out);
+            out.push_back({Item::Kind::Lose});
+            if (c.Word("else")) {
+                ++c.pos;
+                Expression(c, out);
+                out.push_back({Item::Kind::Lose});
+            }
+            return;
+        }
+        if (c.Word("menu")) {
+            Unknown(c, out);
+            return;
+        }
+        if (c.Punct('{')) {
+            Statement(c, out);
+            return;
+        }
+        int size = c.Word("byte") ? 1 : c.Word("short") ? 2 : c.Word("long") ? 4 : 0;
+        if (size > 0) {
+            ++c.pos;
+            std::optional<long long> index;
+            bool indexed = false;
+            if (c.Punct('[')) {
+                ++c.pos;
+                indexed = true;
+                index = NumberOf(c);
+                if (c.Punct(']')) {
+                    ++c.pos;
+                }
+            }
+            const auto number = TryNumber(c);
+            std::vector<Item> value;
+            if (!number) {
+                Expression(c, value);
+            }
+            // "short [1] x" takes x's bytes 2 and 3.
+            const long long first = indexed ? (index ? *index * size : -1) : 0;
+            for (int b = 0; b < size; ++b) {
+                if (number && first >= 0) {
+                    out.push_back({Item::Kind::Byte, 0,
+                                   static_cast<int>((*number >> (8 * (first + b))) & 0xFF)});
+                    continue;
+                }
+                const auto part = static_cast<std::size_t>(first + b);
+                if (first >= 0 && value.size() == 4 && value[part].kind == Item::Kind::Pointer &&
+                    part < 4) {
+                    out.push_back(value[part]);
+                } else {
+                    out.push_back({Item::Kind::Unknown});
+                }
+            }
+            if (!(value.size() == 4 && first >= 0)) {
+                MarkPointersRaw(value);
+            }
+            return;
+        }
+        Factor(c, out);
+        if (c.Word("and") || c.Word("or")) {
+            ++c.pos;
+            MarkPointersRaw(out);
+            out.push_back({Item::Kind::Lose});
+            std::vector<Item> other;
+            Expression(c, other);
+            MarkPointersRaw(other);
+        }
+    }
+
+    void MarkPointersRaw(const std::vector<Item>& items) {
+        for (const Item& item : items) {
+            if (item.kind == Item::Kind::Pointer && item.tag != nullptr) {
+                uses_[item.tag].raw = true;
+            }
+        }
+    }
+
+    void Factor(Cursor& c, std::vector<Item>& out) {
+        if (c.Word("flag") || c.Word("not")) {
+            ++c.pos;
+            std::vector<Item> operand;
+            Factor(c, operand);
+            MarkPointersRaw(operand);
+            out.push_back({Item::Kind::Lose});
+        } else if (c.Punct('(')) {
+            ++c.pos;
+            Expression(c, out);
+            if (c.Punct(')')) {
+                ++c.pos;
+            }
+        } else {
+            Primary(c, out);
+        }
+    }
+
+    // The ranges of a call's arguments, from its "(" to behind its ")".
+    std::vector<Scope::Argument> Arguments(Cursor& c) {
+        std::vector<Scope::Argument> arguments;
+        ++c.pos; // "("
+        std::size_t begin = c.pos;
+        int depth = 0;
+        for (; !c.AtEnd(); ++c.pos) {
+            if (c.Punct('(') || c.Punct('[') || c.Punct('{')) {
+                ++depth;
+            } else if (c.Punct(')') || c.Punct(']') || c.Punct('}')) {
+                if (depth == 0) {
+                    break;
+                }
+                --depth;
+            } else if (c.Punct(',') && depth == 0) {
+                arguments.push_back({c.scope, begin, c.pos});
+                begin = c.pos + 1;
+            }
+        }
+        if (c.pos > begin || !arguments.empty()) {
+            arguments.push_back({c.scope, begin, c.pos});
+        }
+        if (c.Punct(')')) {
+            ++c.pos;
+        }
+        return arguments;
+    }
+
+    void Primary(Cursor& c, std::vector<Item>& out) {
+        Step();
+        const ccs::Token& token = c.Token();
+        if (token.kind == ccs::Kind::Number) {
+            ++c.pos;
+            out.push_back({Item::Kind::Lose});
+            return;
+        }
+        if (token.kind == ccs::Kind::String) {
+            ++c.pos;
+            String(*c.scope, token, out);
+            return;
+        }
+        if (token.kind != ccs::Kind::Identifier) {
+            ++c.pos;
+            out.push_back({Item::Kind::Lose});
+            return;
+        }
+        std::string_view module;
+        const ccs::Token* name = &token;
+        if (c.Punct('.', 1) && c.pos + 2 < c.end) {
+            module = token.text;
+            name = &(*c.scope->tokens)[c.pos + 2];
+            c.pos += 3;
+        } else {
+            ++c.pos;
+        }
+        if (module.empty()) {
+            if (const Scope::Argument* argument = ArgumentOf(*c.scope, name->text)) {
+                if (c.Punct('(')) {
+                    Arguments(c);
+                }
+                Cursor inner{argument->scope, argument->begin, argument->end};
+                while (!inner.AtEnd()) {
+                    Statement(inner, out);
+                }
+                return;
+            }
+        }
+        const Resolution resolution = names_->Resolve(c.scope->module, module, name->text);
+        if (resolution.kind == Resolution::Kind::Labels) {
+            if (c.Punct('(')) {
+                const std::size_t from = c.pos;
+                Arguments(c);
+                Cursor rest{c.scope, from, c.pos};
+                MarkRaw(rest);
+            }
+            const char* tag = nullptr;
+            if (c.scope->followed) {
+                tag = name->text.data();
+                UseOf(tag, module, name->text, name->line);
+            }
+            for (std::uint8_t b = 0; b < 4; ++b) {
+                out.push_back({Item::Kind::Pointer, b, 0, tag});
+            }
+            return;
+        }
+        if (resolution.kind != Resolution::Kind::Definition && module.empty() &&
+            name->text == "e" && c.Punct('(')) {
+            // CoilSnake's "e(label)", declared in each file it writes as
+            // the label's four-byte address.
+            const std::vector<Scope::Argument> arguments = Arguments(c);
+            std::vector<Item> value;
+            for (const Scope::Argument& argument : arguments) {
+                Cursor inner{argument.scope, argument.begin, argument.end};
+                while (!inner.AtEnd()) {
+                    Statement(inner, value);
+                }
+            }
+            if (arguments.size() == 1 && value.size() == 4) {
+                out.insert(out.end(), value.begin(), value.end());
+            } else {
+                MarkPointersRaw(value);
+                out.push_back({Item::Kind::Lose});
+            }
+            return;
+        }
+        if (resolution.kind != Resolution::Kind::Definition) {
+            // Not known here: what it is given is read raw.
+            if (c.scope->followed && labelNames_.contains(name->text)) {
+                UseOf(name->text.data(), module, name->text, name->line).raw = true;
+            }
+            if (c.Punct('(')) {
+                const std::size_t from = c.pos;
+                Arguments(c);
+                Cursor rest{c.scope, from, c.pos};
+                MarkRaw(rest);
+            }
+            out.push_back({Item::Kind::Lose});
+            return;
+        }
+        const ccs::Definition& definition =
+            states_[resolution.file].outline.definitions[resolution.index];
+        Scope scope;
+        scope.module = resolution.file;
+        scope.tokens = &DefinitionTokens(resolution.file, resolution.index);
+        scope.depth = c.scope->depth + 1;
+        if (scope.depth > kMaxExpansionDepth) {
+            throw ExpansionTooDeep{};
+        }
+        if (definition.kind == ccs::Definition::Kind::Command) {
+            scope.parameters = &definition.parameters;
+            if (c.Punct('(')) {
+                scope.arguments = Arguments(c);
+            }
+            if (scope.arguments.size() != definition.parameters.size()) {
+                // The compiler refuses such a call.
+                for (const Scope::Argument& argument : scope.arguments) {
+                    Cursor inner{argument.scope, argument.begin, argument.end};
+                    MarkRaw(inner);
+                }
+                out.push_back({Item::Kind::Lose});
+                return;
+            }
+        }
+        Cursor body{&scope, 0, scope.tokens->size()};
+        while (!body.AtEnd()) {
+            Statement(body, out);
+        }
+    }
+
+    const std::vector<ccs::Token>& DefinitionTokens(std::size_t file, std::size_t index) {
+        FileState& state = states_[file];
+        std::vector<ccs::Token>& tokens = state.definitionTokens[index];
+        if (tokens.empty()) {
+            const ccs::Definition& definition = state.outline.definitions[index];
+            const std::string_view source = state.file->source;
+            try {
+                ccs::Lexer lexer(
+                    source.substr(definition.begin, definition.end - definition.begin));
+                for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
+                     token = lexer.Next()) {
+                    token.line += definition.line - 1;
+                    tokens.push_back(token);
+                }
+            } catch (const CcsError&) {
+                tokens.clear();
+            }
+        }
+        return tokens;
+    }
+
+    // The bytes of a string: its characters, its bracket groups and what
+    // the expressions in its "{..}" put out.
+    void String(const Scope& scope, const ccs::Token& token, std::vector<Item>& out) {
+        const std::string_view text = token.text;
+        const std::size_t open = text.find('"');
+        if (!token.plain && text[0] == '"') {
+            // Escapes: the bytes are not followed.
+            MarkRawInString(scope, token);
+            out.push_back({Item::Kind::Lose});
+            return;
+        }
+        if (text[0] != '"') {
+            // "!"/"~" strings: raw text of their own.
+            MarkRawInString(scope, token);
+            out.push_back({Item::Kind::Lose});
+            return;
+        }
+        const std::string_view content = text.substr(open + 1, text.size() - open - 2);
+        const FileState& file = states_[evaluating_];
+        const bool argument = scope.followed && !file.argumentAt.empty() &&
+                              file.argumentPrinted.contains(static_cast<std::size_t>(
+                                  content.data() - file.file->source.data()));
+        if (argument) {
+            out.push_back({Item::Kind::Begin, 0, 0, content.data()});
+        }
+        const auto brace = [&](std::size_t at) {
+            const std::size_t close = content.find('}', at);
+            const std::size_t end = close == std::string_view::npos ? content.size() : close;
+            std::vector<ccs::Token>& tokens =
+                LexPiece(content.substr(at + 1, end - at - 1), token.line);
+            Scope inner = scope;
+            inner.tokens = &tokens;
+            Cursor cursor{&inner, 0, tokens.size()};
+            while (!cursor.AtEnd()) {
+                Statement(cursor, out);
+            }
+            return close == std::string_view::npos ? content.size() : close + 1;
+        };
+        for (std::size_t p = 0; p < content.size();) {
+            const char ch = content[p];
+            if (ch == '{') {
+                p = brace(p);
+            } else if (ch == '[') {
+                ++p;
+                while (p < content.size() && content[p] != ']') {
+                    if (content[p] == '{') {
+                        p = brace(p);
+                    } else if (p + 1 < content.size() && HexValue(content[p]) >= 0 &&
+                               HexValue(content[p + 1]) >= 0) {
+                        out.push_back({Item::Kind::Byte, 0,
+                                       HexValue(content[p]) * 16 + HexValue(content[p + 1])});
+                        p += 2;
+                    } else {
+                        if (content[p] != ' ' && content[p] != '\t') {
+                            out.push_back({Item::Kind::Lose});
+                        }
+                        ++p;
+                    }
+                }
+                ++p;
+            } else if (ch == '/' || ch == '|') {
+                out.push_back({Item::Kind::Byte, 0, 0x10});
+                out.push_back({Item::Kind::Byte, 0, ch == '/' ? 0x05 : 0x0F});
+                ++p;
+            } else {
+                out.push_back({Item::Kind::Byte, 0, CharacterByte(ch)});
+                ++p;
+            }
+        }
+        if (argument) {
+            out.push_back({Item::Kind::End, 0, 0, content.data()});
         }
     }
 
@@ -520,10 +1546,24 @@ private:
                 label = string.label;
                 walk.Reset();
             }
+            if (string.argument) {
+                // A string given to a command: dialogue where the command
+                // prints it, read from where the command's own bytes end.
+                const auto in = state.argumentAt.find(string.string.begin);
+                if (in == state.argumentAt.end() ||
+                    state.argumentPrinted.at(in->second) != kPrinted) {
+                    continue;
+                }
+                walk.Reset();
+            }
             WalkString(f, source, string.string, walk, segments);
             state.segmentLabel.resize(segments.size(), static_cast<std::uint32_t>(label));
             state.stringEnds[s] = walk.Ends();
-            if (walk.SawZero() && state.zeroLine[label] == 0) {
+            // Zeros that end the label's text so far: a zero-ended or padded
+            // string; a line break [00] with text behind it is not.
+            if (!walk.EndsWithZero()) {
+                state.zeroLine[label] = 0;
+            } else if (state.zeroLine[label] == 0) {
                 state.zeroLine[label] = string.string.line;
             }
             walk.ClearZero();
@@ -722,7 +1762,7 @@ private:
                 first = reference;
             }
         }
-        for (std::size_t f = 0; f < states_.size(); ++f) {
+        for (std::size_t f = 0; f < fileCount_; ++f) {
             FileDialogue& out = result_.files[f];
             if (out.failed) {
                 continue;
@@ -737,8 +1777,10 @@ private:
                 const ccs::Label& label = labels[l];
                 std::string reason;
                 if (raw[f][l]) {
-                    reason = "raw reference at " + Where(raw[f][l]->file, raw[f][l]->line);
-                } else if (l > 0 && !rawReason.empty() && !Ends(state, l - 1)) {
+                    reason = (raw[f][l]->unresolved ? "name the reader cannot resolve at "
+                                                    : "raw reference at ") +
+                             Where(raw[f][l]->file, raw[f][l]->line);
+                } else if (l > 0 && !rawReason.empty() && !Ends(f, l - 1)) {
                     const std::string_view root =
                         rawReason.starts_with("falls through from ")
                             ? std::string_view(rawReason).substr(rawReason.find(", ") + 2)
@@ -781,21 +1823,76 @@ private:
         }
     }
 
-    // Whether the interpreter never runs on from label l into the next.
-    static bool Ends(const FileState& state, std::size_t l) {
+    // Whether the interpreter never runs on from label l of file f into the
+    // next.
+    bool Ends(std::size_t f, std::size_t l) {
+        const FileState& state = states_[f];
         const ccs::Label& label = state.outline.labels[l];
         if (label.endsWithStatement) {
             return true;
         }
+        if (label.lastCallBegin != ccs::Label::kNone) {
+            return CallEndsText(f, label.lastCallBegin, label.lastCallEnd);
+        }
         return label.lastString != ccs::Label::kNone && state.stringEnds[label.lastString];
+    }
+
+    // Whether the bytes of a command's use end with a jump or the end of
+    // the text.
+    bool CallEndsText(std::size_t f, std::size_t begin, std::size_t end) {
+        const std::string_view source = states_[f].file->source;
+        std::vector<ccs::Token> tokens;
+        try {
+            ccs::Lexer lexer(source.substr(begin, end - begin));
+            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
+                 token = lexer.Next()) {
+                tokens.push_back(token);
+            }
+        } catch (const CcsError&) {
+            return false;
+        }
+        evaluating_ = f;
+        pieces_.clear();
+        steps_ = 0;
+        Scope scope;
+        scope.module = f;
+        scope.tokens = &tokens;
+        std::vector<Item> out;
+        try {
+            Cursor cursor{&scope, 0, tokens.size()};
+            while (!cursor.AtEnd()) {
+                Statement(cursor, out);
+            }
+        } catch (const ExpansionTooDeep&) {
+            return false;
+        }
+        ByteWalk walk;
+        walk.Reset();
+        for (const Item& item : out) {
+            if (item.kind == Item::Kind::Lose) {
+                walk.Lose();
+            } else if (item.kind != Item::Kind::Begin && item.kind != Item::Kind::End &&
+                       walk.Feed(item.kind == Item::Kind::Byte ? item.value : -1) ==
+                           ByteWalk::Role::Lost) {
+                walk.Lose();
+            }
+        }
+        return walk.Ends();
     }
 
     ProjectDialogue result_;
     std::unordered_set<std::string_view> labelNames_;
     std::vector<FileState> states_;
-    std::unordered_map<std::string_view, std::size_t> jumpCommands_;
+    std::size_t fileCount_;
+    // The standard library's modules, read as files behind the project's.
+    std::vector<ProjectFile> library_;
     std::vector<FoundReference> references_;
     const Names* names_ = nullptr;
+    // While expanding one call or write: each followed name's uses.
+    std::unordered_map<const char*, Use> uses_;
+    std::deque<std::vector<ccs::Token>> pieces_;
+    std::size_t steps_ = 0;
+    std::size_t evaluating_ = 0;
 };
 
 } // namespace
