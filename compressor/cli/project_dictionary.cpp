@@ -1,15 +1,23 @@
 #include "project_dictionary.h"
 
+#include "descriptor_io.h"
+#include "large_buffer.h"
 #include "quoted_name.h"
 
 #include "zumbrel/tuned_dictionary_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zumbrel::cli {
 
@@ -118,12 +126,27 @@ std::vector<std::string> TunedDictionaryFilesIn(const ProjectFolder& folder) {
 }
 
 bool LoadTunedDictionary(const std::string& path, DictionaryInUse& into, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the dictionary " + QuotedNameAlways(path);
+    // Read whole, so that the system's reason can be named: a missing file,
+    // no permission, a folder.
+    LargeBuffer buffer;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat info {};
+    int failure = 0;
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        failure = errno;
+    else if (S_ISDIR(info.st_mode))
+        failure = EISDIR;
+    else if (!ReadAll(fd, buffer))
+        failure = errno;
+    const bool ok = failure == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        error =
+            "cannot read the dictionary " + QuotedNameAlways(path) + ": " + std::strerror(failure);
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text(buffer.view());
     try {
         const TunedDictionaryFile file = ReadTunedDictionaryFile(text, path);
         // Each phrase once, under the first code that expands to it: the

@@ -275,6 +275,21 @@ TEST_F(Cli, UsageHelpAndVersion) {
         EXPECT_NE(r.err.find("zumbrel-cli: "), std::string::npos) << bad[0];
         EXPECT_NE(r.err.find("'zumbrel-cli --help'"), std::string::npos) << bad[0];
     }
+    // The examples that rewrite files in place work on a copy of the
+    // project, as the README advises, never on the sources themselves.
+    const std::size_t copy = help.out.find("\n  cp -r project/ build-project/\n");
+    EXPECT_NE(copy, std::string::npos) << help.out;
+    std::istringstream lines(help.out);
+    std::size_t inPlaceExamples = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  zumbrel-cli ", 0) == 0 && line.find("--in-place") != std::string::npos) {
+            ++inPlaceExamples;
+            EXPECT_NE(line.find(" build-project/"), std::string::npos) << line;
+            EXPECT_LT(copy, help.out.find(line)) << line;
+        }
+    }
+    EXPECT_GE(inPlaceExamples, 1u);
+
     const Outcome unknown = Run({"--expand", "--bogus", "-x"}, "the");
     EXPECT_EQ(unknown.err.rfind("zumbrel-cli: unknown option '--bogus'\n", 0), 0u) << unknown.err;
     EXPECT_TRUE(WorkEntries().empty());
@@ -946,6 +961,19 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
         }
         EXPECT_EQ(ReadFile(Path("text.ccs")), text);
         EXPECT_FALSE(fs::exists(work_ / "new.ccs"));
+    }
+
+    // A dictionary that cannot be read is named with the system's reason.
+    fs::create_directory(work_ / "folder.ccs");
+    for (const auto& [name, reason] :
+         {std::pair<std::string, std::string>{"missing.ccs", "No such file or directory"},
+          {"folder.ccs", "Is a directory"}}) {
+        const Outcome r = Run({"--dictionary", name, "--in-place", "proj"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("cannot read the dictionary '" + name + "': " + reason + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadFile(Path("text.ccs")), text);
     }
 
     // Two dictionaries in one project.
