@@ -8,6 +8,7 @@
 #include "large_buffer.h"
 #include "options.h"
 #include "pipeline.h"
+#include "progress_line.h"
 #include "project_dictionary.h"
 #include "quoted_name.h"
 
@@ -40,10 +41,47 @@ using zumbrel::cli::Options;
 
 constexpr int kFailure = 2;
 
+// The run's progress on standard error, when that is a terminal; cleared
+// before anything else is written to either standard stream.
+zumbrel::cli::ProgressLine& Progress() {
+    static zumbrel::cli::ProgressLine line(STDERR_FILENO);
+    return line;
+}
+
+// The steps of a run over files, for its progress line: reading each file,
+// converting it, and writing or checking it. All `total` steps take the
+// part `share` of the whole run, from its start.
+class Steps {
+public:
+    explicit Steps(std::size_t total, double share = 1.0)
+        : total_(std::max<std::size_t>(total, 1)), share_(share) {}
+
+    // The step "<verb> <name>" begins; the steps before it are done.
+    void Begin(std::string_view verb, std::string_view name) {
+        if (Progress().Enabled()) {
+            Progress().Show(Done(), std::string(verb) + " " + std::string(name));
+        }
+        ++done_;
+    }
+
+    // `what` is under way as part of the step begun last.
+    void Show(const std::string& what) { Progress().Show(Done(), what); }
+
+private:
+    double Done() const {
+        return share_ * static_cast<double>(done_) / static_cast<double>(total_);
+    }
+
+    std::size_t total_;
+    double share_;
+    std::size_t done_ = 0;
+};
+
 // Writes "zumbrel-cli: <message>" to standard error without allocating, so
 // that it also works when memory has run out. False when it cannot be
 // written.
 bool Error(std::string_view message) {
+    Progress().Clear();
     constexpr std::string_view kPrefix = "zumbrel-cli: ";
     iovec parts[] = {{const_cast<char*>(kPrefix.data()), kPrefix.size()},
                      {const_cast<char*>(message.data()), message.size()},
@@ -59,6 +97,7 @@ bool Error(std::string_view message) {
 // Writes text that the user asked for to standard output; a failure is
 // reported and gives exit status 2.
 int PrintOrFail(std::string_view text) {
+    Progress().Clear();
     if (zumbrel::cli::WriteAll(STDOUT_FILENO, text)) {
         return 0;
     }
@@ -117,6 +156,7 @@ std::string Percent(std::size_t before, std::size_t after) {
 
 // Writes the size report to standard error; false when it cannot be written.
 bool Report(const std::string& report) {
+    Progress().Clear();
     return zumbrel::cli::WriteAll(STDERR_FILENO, report);
 }
 
@@ -190,12 +230,15 @@ bool EachFileByItself(Destination destination) {
 // lets a change by another program meanwhile be noticed.
 std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
                                      const zumbrel::cli::InputList& list, Destination destination,
-                                     std::string& dictionaryReport) {
+                                     std::string& dictionaryReport, Steps& steps) {
     std::vector<Converted> converted(list.files.size());
     std::vector<std::size_t> inProject;
     zumbrel::cli::LargeBuffer buffer;
+    const std::string_view verb =
+        pipeline.Operation() == zumbrel::cli::Operation::Expand ? "expanding" : "compressing";
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
+        steps.Begin("reading", Shown(input.path));
         buffer.resize(0);
         if (EachFileByItself(destination)) {
             std::string error;
@@ -219,6 +262,7 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
             continue;
         }
         try {
+            steps.Begin(verb, Shown(input.path));
             converted[i].conversion = pipeline.Convert(converted[i].text, input.ccs);
             converted[i].ok = true;
         } catch (const zumbrel::CcsError& error) {
@@ -232,8 +276,10 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
     for (const std::size_t i : inProject) {
         project.push_back({Shown(list.files[i].path), converted[i].text});
     }
+    steps.Show("finding the dialogue in " + std::to_string(project.size()) + " files");
     std::vector<zumbrel::cli::ProjectConversion> results =
-        pipeline.ConvertProject(project, pipeline.CountsSizes() ? &dictionaryReport : nullptr);
+        pipeline.ConvertProject(project, pipeline.CountsSizes() ? &dictionaryReport : nullptr,
+                                [&](std::size_t k) { steps.Begin(verb, project[k].name); });
     for (std::size_t k = 0; k < inProject.size(); ++k) {
         Converted& into = converted[inProject[k]];
         if (results[k].failed) {
@@ -274,13 +320,21 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
     std::string result;
     SizeTally tally;
     std::string dictionaryReport;
+    // Each file is read, converted, and (in place or checked) written or
+    // looked at.
+    const std::size_t n = list.files.size();
+    Steps steps(EachFileByItself(destination) ? 3 * n : 2 * n);
     const std::vector<Converted> converted =
-        ConvertInputs(pipeline, list, destination, dictionaryReport);
+        ConvertInputs(pipeline, list, destination, dictionaryReport, steps);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
         if (!converted[i].ok) {
             failed = true;
             continue;
+        }
+        if (EachFileByItself(destination)) {
+            steps.Begin(destination == Destination::Check ? "checking" : "writing",
+                        Shown(input.path));
         }
         const zumbrel::cli::Conversion& conversion = converted[i].conversion;
         const bool differs = conversion.result != converted[i].text;
@@ -304,6 +358,7 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
             tally.Add(Shown(input.path), conversion);
         }
     }
+    Progress().Clear();
     if (!EachFileByItself(destination)) {
         return failed ? kFailure
                       : WriteResult(pipeline, output, result, tally.Report() + dictionaryReport);
@@ -345,12 +400,17 @@ int ProcessJoined(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::In
         return kFailure;
     }
     zumbrel::cli::LargeBuffer text;
+    Steps steps(list.files.size() + 1);
     for (const zumbrel::cli::InputFile& input : list.files) {
+        steps.Begin("reading", Shown(input.path));
         if (!ReadInput(input.path, text)) {
             return kFailure;
         }
     }
     const std::string_view input = text.view();
+    // Pieces go to standard output, which may be the same terminal, as they
+    // are made; the work is too quick to want a line of its own.
+    Progress().Clear();
     if (destination == Destination::PiecesToStandardOutput) {
         return WriteInPieces(pipeline, input) ? 0 : kFailure;
     }
@@ -399,10 +459,17 @@ int Tune(const Options& options) {
     if (!ChooseAndName(options, true, dictionary)) {
         return kFailure;
     }
+    // The progress line: reading the files and finding their dialogue take
+    // the first tenth, the tuner the next eight, writing and the summary the
+    // last.
+    constexpr double kReadingShare = 0.1;
+    constexpr double kTuningShare = 0.8;
+    Steps steps(list.files.size() + 1, kReadingShare);
     std::vector<std::string> texts;
     std::vector<zumbrel::ProjectFile> files;
     zumbrel::cli::LargeBuffer buffer;
     for (const zumbrel::cli::InputFile& input : list.files) {
+        steps.Begin("reading", Shown(input.path));
         buffer.resize(0);
         if (!ReadInput(input.path, buffer)) {
             return kFailure;
@@ -417,6 +484,7 @@ int Tune(const Options& options) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         files[i].source = sources[i];
     }
+    steps.Show("finding the dialogue in " + std::to_string(files.size()) + " files");
     const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
     std::size_t codes = 0;
     bool unreadable = false;
@@ -459,12 +527,21 @@ int Tune(const Options& options) {
               "; a second one would make it unusable: write over that one, or remove it first");
         return kFailure;
     }
-    const zumbrel::TunedDictionary tuned = zumbrel::TuneDictionary(runs);
+    zumbrel::TuningProgress tuning;
+    if (Progress().Enabled()) {
+        tuning = [](double done, std::string_view doing) {
+            Progress().Show(kReadingShare + kTuningShare * done, "tuning: " + std::string(doing));
+        };
+    }
+    const zumbrel::TunedDictionary tuned =
+        zumbrel::TuneDictionary(runs, zumbrel::TuningMethod::kTuned, tuning);
+    Progress().Show(kReadingShare + kTuningShare, "writing " + Shown(target));
     zumbrel::cli::FileWriter writer(target);
     if (!writer.Write(zumbrel::WriteTunedDictionaryFile(tuned.phrases, ZUMBREL_VERSION))) {
         Error(writer.Error());
         return kFailure;
     }
+    Progress().Show(kReadingShare + kTuningShare + 0.02, "comparing with the game's dictionary");
     const std::string report = Shown(target) + ": " + std::to_string(tuned.phrases.size()) +
                                " phrases" +
                                (tuned.isGameDictionary ? " (the game's own served best)" : "") +

@@ -86,8 +86,9 @@ Conversion Pipeline::Convert(std::string_view text, bool ccs) const {
     return conversion;
 }
 
-std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs,
-                                                        std::string* dictionaryReport) const {
+std::vector<ProjectConversion>
+Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs, std::string* dictionaryReport,
+                         const std::function<void(std::size_t)>& converting) const {
     std::vector<ProjectFile> files;
     files.reserve(inputs.size());
     for (const ProjectInput& input : inputs) {
@@ -103,6 +104,9 @@ std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<Projec
             converted.errorLine = file.errorLine;
             converted.error = file.error;
             continue;
+        }
+        if (converting) {
+            converting(i);
         }
         Conversion& conversion = converted.conversion;
         const auto compress = [this](std::string_view run) { return CompressRun(run); };

@@ -116,8 +116,11 @@ public:
     // Compresses the CCScript files of a project together: a label's text
     // changes only when no file reads it raw. With a tuned dictionary and
     // `dictionaryReport`, that gets what the dictionary costs and gains.
-    std::vector<ProjectConversion> ConvertProject(const std::vector<ProjectInput>& inputs,
-                                                  std::string* dictionaryReport = nullptr) const;
+    // `converting`, when given, is told the index of each file as its
+    // dialogue is about to be compressed.
+    std::vector<ProjectConversion>
+    ConvertProject(const std::vector<ProjectInput>& inputs, std::string* dictionaryReport = nullptr,
+                   const std::function<void(std::size_t)>& converting = {}) const;
 
     // CCScript files are read together as one project when compressed;
     // expanding takes each by itself.
