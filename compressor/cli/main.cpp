@@ -48,6 +48,11 @@ zumbrel::cli::ProgressLine& Progress() {
     return line;
 }
 
+// A file's name as messages and listings show it.
+std::string Shown(const std::string& path) {
+    return path == "-" ? "standard input" : zumbrel::cli::QuotedName(path);
+}
+
 // The steps of a run over files, for its progress line: reading each file,
 // converting it, and writing or checking it. All `total` steps take the
 // part `share` of the whole run, from its start.
@@ -62,6 +67,17 @@ public:
             Progress().Show(Done(), std::string(verb) + " " + std::string(name));
         }
         ++done_;
+    }
+
+    // Reading the file `path` begins. Standard input is read without a
+    // line: it may be the same terminal, where someone is typing.
+    void BeginReading(const std::string& path) {
+        if (path == "-") {
+            Progress().Clear();
+            ++done_;
+        } else {
+            Begin("reading", Shown(path));
+        }
     }
 
     // `what` is under way as part of the step begun last.
@@ -166,11 +182,6 @@ std::string StatsLine(const std::string& name, std::size_t before, std::size_t a
            " game bytes, saving " + Percent(before, after) + "%\n";
 }
 
-// A file's name as messages and listings show it.
-std::string Shown(const std::string& path) {
-    return path == "-" ? "standard input" : zumbrel::cli::QuotedName(path);
-}
-
 // The size report of a run over several files: a line per file, then the total.
 struct SizeTally {
     std::size_t before = 0;
@@ -238,7 +249,7 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
         pipeline.Operation() == zumbrel::cli::Operation::Expand ? "expanding" : "compressing";
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
-        steps.Begin("reading", Shown(input.path));
+        steps.BeginReading(input.path);
         buffer.resize(0);
         if (EachFileByItself(destination)) {
             std::string error;
@@ -402,7 +413,7 @@ int ProcessJoined(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::In
     zumbrel::cli::LargeBuffer text;
     Steps steps(list.files.size() + 1);
     for (const zumbrel::cli::InputFile& input : list.files) {
-        steps.Begin("reading", Shown(input.path));
+        steps.BeginReading(input.path);
         if (!ReadInput(input.path, text)) {
             return kFailure;
         }
@@ -469,7 +480,7 @@ int Tune(const Options& options) {
     std::vector<zumbrel::ProjectFile> files;
     zumbrel::cli::LargeBuffer buffer;
     for (const zumbrel::cli::InputFile& input : list.files) {
-        steps.Begin("reading", Shown(input.path));
+        steps.BeginReading(input.path);
         buffer.resize(0);
         if (!ReadInput(input.path, buffer)) {
             return kFailure;

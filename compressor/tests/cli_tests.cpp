@@ -646,6 +646,16 @@ TEST_F(CcsProject, ProgressOnATerminalOnly) {
     }
     EXPECT_EQ(Screen(inPlace.err), stats);
 
+    // Standard input may be the terminal someone types on: no line while it
+    // is read.
+    launch.args = {"--stats", "-", "ccscript/notes.txt"};
+    launch.input = "1 in the 2\n";
+    const Outcome typed = Run(launch);
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(typed.err.find("standard input"), std::string::npos) << typed.err;
+    EXPECT_NE(typed.err.find("% reading ccscript/notes.txt"), std::string::npos) << typed.err;
+    EXPECT_EQ(Screen(typed.err), Run({"--stats", "-", "ccscript/notes.txt"}, launch.input).err);
+
     // Into a file: the report alone.
     const Outcome toFile = Run({"--in-place", "--expand", "--stats", "ccscript"});
     EXPECT_EQ(toFile.status, 0);
