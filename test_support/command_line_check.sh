@@ -5,16 +5,19 @@
 # platform PLATFORM ("none": no display and no platform at all); STDOUT and
 # STDERR are grep -E expressions over the whole output, "" for no output;
 # they hold no line break, which grep would take for a second expression
-# that matches anything ([[:space:]] matches one).
+# that matches anything ([[:space:]] matches one). Variables in the array
+# check_env (NAME=value) are set for the program too.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+check_env=()
 
 check() {
     local platform=$1 want=$2 out=$3 err=$4 status=0
     shift 4
     local display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
     [[ $platform == none ]] || display+=(QT_QPA_PLATFORM="$platform")
+    display+=("${check_env[@]}")
     "${display[@]}" timeout 20 "$app" "$@" >"$work/out" 2>"$work/err" || status=$?
     if [[ $status != "$want" ]] || ! matches "$out" "$work/out" || ! matches "$err" "$work/err"; then
         echo "FAIL: $(basename "$app") $* ended with $status (expected $want)" >&2

@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -110,6 +114,78 @@ private:
     bool lowered_ = false;
 };
 
+// A pseudo-terminal for one output stream: the program writes to the slave
+// side, and a thread reads everything from the master side as it comes, so
+// that the program never waits on a full terminal. The slave is held open
+// here until the program has ended, so that the reader sees its end only
+// then.
+class Terminal {
+public:
+    Terminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot open a pseudo-terminal");
+        }
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot open the terminal");
+        }
+        termios mode{};
+        ::tcgetattr(slave_, &mode);
+        ::cfmakeraw(&mode);
+        ::tcsetattr(slave_, TCSANOW, &mode);
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 24;
+        ::ioctl(slave_, TIOCSWINSZ, &size);
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = ::read(master_, buffer, sizeof buffer);
+                if (n > 0) {
+                    text_.append(buffer, static_cast<std::size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    break; // EIO once no one holds the slave side any more
+                }
+            }
+        });
+    }
+    ~Terminal() {
+        CloseSlave();
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    int Slave() const { return slave_; }
+
+    // All the program wrote, once it has ended.
+    std::string Finish() {
+        CloseSlave();
+        reader_.join();
+        return std::move(text_);
+    }
+
+private:
+    void CloseSlave() {
+        if (slave_ >= 0) {
+            ::close(slave_);
+            slave_ = -1;
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string text_;
+    std::thread reader_;
+};
+
 } // namespace
 
 ProcessResult RunProcess(const Command& command) {
@@ -128,8 +204,19 @@ ProcessResult RunProcess(const Command& command) {
 
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(&setup.actions, 0, in.c_str(), O_RDONLY, 0);
-    setup.Direct(1, command.out, out);
-    setup.Direct(2, command.err, err);
+    std::unique_ptr<Terminal> outTerminal;
+    std::unique_ptr<Terminal> errTerminal;
+    const auto direct = [&](int fd, const Output& output, const fs::path& capture,
+                            std::unique_ptr<Terminal>& terminal) {
+        if (output.terminal) {
+            terminal = std::make_unique<Terminal>();
+            posix_spawn_file_actions_adddup2(&setup.actions, terminal->Slave(), fd);
+        } else {
+            setup.Direct(fd, output, capture);
+        }
+    };
+    direct(1, command.out, out, outTerminal);
+    direct(2, command.err, err, errTerminal);
     if (!command.workingFolder.empty()) {
         posix_spawn_file_actions_addchdir_np(&setup.actions, command.workingFolder.c_str());
     }
@@ -172,8 +259,8 @@ ProcessResult RunProcess(const Command& command) {
         }
     }
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.out = ReadFile(out);
-    result.err = ReadFile(err);
+    result.out = outTerminal ? outTerminal->Finish() : ReadFile(out);
+    result.err = errTerminal ? errTerminal->Finish() : ReadFile(err);
     return result;
 }
 

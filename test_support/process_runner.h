@@ -27,6 +27,15 @@ struct Output {
         return {std::move(path), flags, false};
     }
     static Output Closed() { return {"", 0, true}; }
+    // A terminal (the slave side of a pseudo-terminal, 80 columns, output
+    // passed as written) whose output is captured.
+    static Output Terminal() {
+        Output output;
+        output.terminal = true;
+        return output;
+    }
+
+    bool terminal = false;
 };
 
 struct Command {

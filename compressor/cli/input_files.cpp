@@ -78,29 +78,32 @@ InputList ListInputs(const std::vector<std::string>& arguments, bool ccs) {
 }
 
 bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stamp,
-                     std::string& error) {
+                     std::string& error, std::string_view what) {
+    // "cannot open 'x': ...", or with `what` "cannot read the dictionary 'x': ...".
+    const auto fail = [&](std::string_view verb, std::string_view reason) {
+        error = what.empty() ? std::string(verb) + " " + QuotedNameAlways(path)
+                             : "cannot read " + std::string(what) + " " + QuotedNameAlways(path);
+        error += ": ";
+        error += reason;
+        return false;
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        const int failure = errno;
-        error = "cannot open " + QuotedNameAlways(path) + ": " + std::strerror(failure);
-        return false;
+        return fail("cannot open", std::strerror(errno));
     }
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
     int failure = errno;
     if (ok && !S_ISREG(info.st_mode)) {
         ::close(fd);
-        error = "cannot read " + QuotedNameAlways(path) +
-                (S_ISDIR(info.st_mode) ? ": Is a directory" : ": not a regular file");
-        return false;
+        return fail("cannot read", S_ISDIR(info.st_mode) ? "Is a directory" : "not a regular file");
     }
     // A regular file is read as usual, whole.
     ok = ok && ::fcntl(fd, F_SETFL, 0) == 0 && ReadAll(fd, text);
     failure = ok ? 0 : errno;
     ::close(fd);
     if (!ok) {
-        error = "cannot read " + QuotedNameAlways(path) + ": " + std::strerror(failure);
-        return false;
+        return fail("cannot read", std::strerror(failure));
     }
     stamp = FileStamp::Of(info);
     return true;

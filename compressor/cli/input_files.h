@@ -45,6 +45,6 @@ bool IsCcsName(std::string_view path);
 // is refused at once. False with `error` set to a message that names the
 // file.
 bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stamp,
-                     std::string& error);
+                     std::string& error, std::string_view what = {});
 
 } // namespace zumbrel::cli

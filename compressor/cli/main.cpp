@@ -8,6 +8,7 @@
 #include "large_buffer.h"
 #include "options.h"
 #include "pipeline.h"
+#include "progress_line.h"
 #include "project_dictionary.h"
 #include "quoted_name.h"
 #include "script_projects.h"
@@ -43,10 +44,63 @@ using zumbrel::cli::Options;
 
 constexpr int kFailure = 2;
 
+// The run's progress on standard error, when that is a terminal; cleared
+// before anything else is written to either standard stream.
+zumbrel::cli::ProgressLine& Progress() {
+    static zumbrel::cli::ProgressLine line(STDERR_FILENO);
+    return line;
+}
+
+// A file's name as messages and listings show it.
+std::string Shown(const std::string& path) {
+    return path == "-" ? "standard input" : zumbrel::cli::QuotedName(path);
+}
+
+// The steps of a run over files, for its progress line: reading each file,
+// converting it, and writing or checking it. All `total` steps take the
+// part `share` of the whole run, from its start.
+class Steps {
+public:
+    explicit Steps(std::size_t total, double share = 1.0)
+        : total_(std::max<std::size_t>(total, 1)), share_(share) {}
+
+    // The step "<verb> <name>" begins; the steps before it are done.
+    void Begin(std::string_view verb, std::string_view name) {
+        if (Progress().Enabled()) {
+            Progress().Show(Done(), std::string(verb) + " " + std::string(name));
+        }
+        ++done_;
+    }
+
+    // Reading the file `path` begins. Standard input is read without a
+    // line: it may be the same terminal, where someone is typing.
+    void BeginReading(const std::string& path) {
+        if (path == "-") {
+            Progress().Clear();
+            ++done_;
+        } else {
+            Begin("reading", Shown(path));
+        }
+    }
+
+    // `what` is under way as part of the step begun last.
+    void Show(const std::string& what) { Progress().Show(Done(), what); }
+
+private:
+    double Done() const {
+        return share_ * static_cast<double>(done_) / static_cast<double>(total_);
+    }
+
+    std::size_t total_;
+    double share_;
+    std::size_t done_ = 0;
+};
+
 // Writes "zumbrel-cli: <message>" to standard error without allocating, so
 // that it also works when memory has run out. False when it cannot be
 // written.
 bool Error(std::string_view message) {
+    Progress().Clear();
     constexpr std::string_view kPrefix = "zumbrel-cli: ";
     iovec parts[] = {{const_cast<char*>(kPrefix.data()), kPrefix.size()},
                      {const_cast<char*>(message.data()), message.size()},
@@ -62,6 +116,7 @@ bool Error(std::string_view message) {
 // Writes text that the user asked for to standard output; a failure is
 // reported and gives exit status 2.
 int PrintOrFail(std::string_view text) {
+    Progress().Clear();
     if (zumbrel::cli::WriteAll(STDOUT_FILENO, text)) {
         return 0;
     }
@@ -120,6 +175,7 @@ std::string Percent(std::size_t before, std::size_t after) {
 
 // Writes the size report to standard error; false when it cannot be written.
 bool Report(const std::string& report) {
+    Progress().Clear();
     return zumbrel::cli::WriteAll(STDERR_FILENO, report);
 }
 
@@ -127,11 +183,6 @@ bool Report(const std::string& report) {
 std::string StatsLine(const std::string& name, std::size_t before, std::size_t after) {
     return name + ": " + std::to_string(before) + " -> " + std::to_string(after) +
            " game bytes, saving " + Percent(before, after) + "%\n";
-}
-
-// A file's name as messages and listings show it.
-std::string Shown(const std::string& path) {
-    return path == "-" ? "standard input" : zumbrel::cli::QuotedName(path);
 }
 
 // The size report of a run over several files: a line per file, then the total.
@@ -203,7 +254,9 @@ bool EachFileByItself(Destination destination) {
 // and left whole; a file that two projects compile differently is left too.
 void ConvertProjects(const zumbrel::cli::Pipeline& pipeline, const Scripts& scripts,
                      std::vector<std::optional<zumbrel::cli::ProjectConversion>>& outcome,
-                     std::vector<bool>& refused, std::string& dictionaryReport) {
+                     std::vector<bool>& refused, std::string& dictionaryReport, Steps& steps) {
+    const std::string_view verb =
+        pipeline.Operation() == zumbrel::cli::Operation::Expand ? "expanding" : "compressing";
     const zumbrel::cli::ScriptRun& run = scripts.run;
     outcome.assign(run.files.size(), std::nullopt);
     refused.assign(run.files.size(), false);
@@ -226,8 +279,13 @@ void ConvertProjects(const zumbrel::cli::Pipeline& pipeline, const Scripts& scri
                 fileOf.push_back(file);
             }
         }
-        std::vector<zumbrel::cli::ProjectConversion> results =
-            pipeline.ConvertProject(inputs, pipeline.CountsSizes() ? &dictionaryReport : nullptr);
+        steps.Show("finding the dialogue in " + std::to_string(inputs.size()) + " files");
+        std::vector<zumbrel::cli::ProjectConversion> results = pipeline.ConvertProject(
+            inputs, pipeline.CountsSizes() ? &dictionaryReport : nullptr, [&](std::size_t k) {
+                if (run.files[fileOf[k]].input) {
+                    steps.Begin(verb, inputs[k].name);
+                }
+            });
         for (std::size_t k = 0; k < results.size(); ++k) {
             const std::size_t file = fileOf[k];
             if (!run.files[file].input) {
@@ -253,14 +311,18 @@ void ConvertProjects(const zumbrel::cli::Pipeline& pipeline, const Scripts& scri
 // stamp lets a change by another program meanwhile be noticed.
 std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
                                      const zumbrel::cli::InputList& list, Scripts& scripts,
-                                     Destination destination, std::string& dictionaryReport) {
+                                     Destination destination, std::string& dictionaryReport,
+                                     Steps& steps) {
     std::vector<Converted> converted(list.files.size());
     std::vector<std::optional<zumbrel::cli::ProjectConversion>> outcome;
     std::vector<bool> refused;
-    ConvertProjects(pipeline, scripts, outcome, refused, dictionaryReport);
+    ConvertProjects(pipeline, scripts, outcome, refused, dictionaryReport, steps);
     zumbrel::cli::LargeBuffer buffer;
+    const std::string_view verb =
+        pipeline.Operation() == zumbrel::cli::Operation::Expand ? "expanding" : "compressing";
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
+        steps.BeginReading(input.path);
         Converted& into = converted[i];
         if (const std::optional<std::size_t> at = scripts.run.inputs[i]) {
             zumbrel::cli::ScriptFile& file = scripts.run.files[*at];
@@ -300,6 +362,7 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
         }
         into.text.assign(buffer.view());
         if (!input.ccs) {
+            steps.Begin(verb, Shown(input.path));
             into.conversion = pipeline.Convert(into.text);
             into.ok = true;
             continue;
@@ -310,6 +373,7 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
             continue;
         }
         // Standard input or a pipe read as CCScript: a project of its own.
+        steps.Begin(verb, Shown(input.path));
         std::vector<zumbrel::cli::ProjectConversion> results = pipeline.ConvertProject(
             {{Shown(input.path), into.text}}, pipeline.CountsSizes() ? &dictionaryReport : nullptr);
         if (results[0].failed) {
@@ -350,13 +414,21 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
     std::string result;
     SizeTally tally;
     std::string dictionaryReport;
+    // Each file is read, converted, and (in place or checked) written or
+    // looked at.
+    const std::size_t n = list.files.size();
+    Steps steps(EachFileByItself(destination) ? 3 * n : 2 * n);
     const std::vector<Converted> converted =
-        ConvertInputs(pipeline, list, scripts, destination, dictionaryReport);
+        ConvertInputs(pipeline, list, scripts, destination, dictionaryReport, steps);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
         if (!converted[i].ok) {
             failed = true;
             continue;
+        }
+        if (EachFileByItself(destination)) {
+            steps.Begin(destination == Destination::Check ? "checking" : "writing",
+                        Shown(input.path));
         }
         const zumbrel::cli::Conversion& conversion = converted[i].conversion;
         const bool differs = conversion.result != converted[i].text;
@@ -382,6 +454,7 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
             tally.Add(Shown(input.path), conversion);
         }
     }
+    Progress().Clear();
     if (!EachFileByItself(destination)) {
         return failed ? kFailure
                       : WriteResult(pipeline, output, result, tally.Report() + dictionaryReport);
@@ -423,12 +496,17 @@ int ProcessJoined(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::In
         return kFailure;
     }
     zumbrel::cli::LargeBuffer text;
+    Steps steps(list.files.size() + 1);
     for (const zumbrel::cli::InputFile& input : list.files) {
+        steps.BeginReading(input.path);
         if (!ReadInput(input.path, text)) {
             return kFailure;
         }
     }
     const std::string_view input = text.view();
+    // Pieces go to standard output, which may be the same terminal, as they
+    // are made; the work is too quick to want a line of its own.
+    Progress().Clear();
     if (destination == Destination::PiecesToStandardOutput) {
         return WriteInPieces(pipeline, input) ? 0 : kFailure;
     }
@@ -564,6 +642,10 @@ int Tune(const Options& options) {
     if (!ChooseAndName(options, true, scripts, dictionary)) {
         return kFailure;
     }
+    // The progress line: reading the files takes the first 5 per cent,
+    // finding their dialogue and tuning the rest.
+    constexpr double kReadingShare = 0.05;
+    Steps steps(list.files.size(), kReadingShare);
     // Each project's files as its build compiles them; an input that is no
     // regular file is a project of its own.
     std::vector<std::vector<zumbrel::ProjectSource>> projects;
@@ -588,6 +670,7 @@ int Tune(const Options& options) {
     zumbrel::cli::LargeBuffer buffer;
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         if (!scripts.run.inputs[i]) {
+            steps.BeginReading(list.files[i].path);
             buffer.resize(0);
             if (!ReadInput(list.files[i].path, buffer)) {
                 return kFailure;
@@ -616,8 +699,14 @@ int Tune(const Options& options) {
     if (!current.IsGame()) {
         current.path = Shown(current.path);
     }
+    zumbrel::TuningProgress tuning;
+    if (Progress().Enabled()) {
+        tuning = [](double done, std::string_view doing) {
+            Progress().Show(kReadingShare + (1 - kReadingShare) * done, std::string(doing));
+        };
+    }
     const zumbrel::TuneOutcome tuned = zumbrel::TuneProjects(
-        projects, current, options.dictionary.has_value(), where, ZUMBREL_VERSION);
+        projects, current, options.dictionary.has_value(), where, ZUMBREL_VERSION, tuning);
     for (const std::string& error : tuned.errors) {
         Error(error);
     }
@@ -627,6 +716,8 @@ int Tune(const Options& options) {
     if (!MayReplace(target)) {
         return kFailure;
     }
+    // The file may be standard output, on the same terminal.
+    Progress().Clear();
     zumbrel::cli::FileWriter writer(target);
     if (!writer.Write(tuned.fileText)) {
         Error(writer.Error());

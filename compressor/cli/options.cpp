@@ -117,13 +117,16 @@ const std::string& HelpText() {
         "Example:\n"
         "  zumbrel-cli --stats -o compressed.txt script.txt\n"
         "\n"
-        "The script of a CoilSnake project, in place, and the check for its CI:\n"
-        "  zumbrel-cli --in-place --optimal --stats ccscript/\n"
-        "  zumbrel-cli --check ccscript/\n"
+        "A CoilSnake project: compress a copy, so that the sources you edit stay\n"
+        "readable, and build the ROM from the copy:\n"
+        "  cp -r project/ build-project/\n"
+        "  zumbrel-cli --check build-project/ccscript/   (which files would change)\n"
+        "  zumbrel-cli --in-place --optimal --stats build-project/ccscript/\n"
         "\n"
-        "A dictionary tuned to a project, then its dialogue compressed with it:\n"
-        "  zumbrel-cli --tune-dictionary ccscript/dictionary.ccs .\n"
-        "  zumbrel-cli --in-place --stats .\n";
+        "A dictionary tuned to the project, then the copy compressed with it:\n"
+        "  cp -r project/ build-project/\n"
+        "  zumbrel-cli --tune-dictionary build-project/ccscript/dictionary.ccs build-project/\n"
+        "  zumbrel-cli --in-place --stats build-project/\n";
     return text;
 }
 

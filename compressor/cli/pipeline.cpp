@@ -73,8 +73,9 @@ Conversion Pipeline::Convert(std::string_view text) const {
     return conversion;
 }
 
-std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs,
-                                                        std::string* dictionaryReport) const {
+std::vector<ProjectConversion>
+Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs, std::string* dictionaryReport,
+                         const std::function<void(std::size_t)>& converting) const {
     std::vector<ProjectSource> sources;
     sources.reserve(inputs.size());
     for (const ProjectInput& input : inputs) {
@@ -106,7 +107,7 @@ std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<Projec
     }
     std::vector<zumbrel::ProjectConversion> converted =
         CompressProject(sources, dictionary_, operation_ == Operation::CompressOptimal,
-                        countsSizes_, dictionaryReport);
+                        countsSizes_, dictionaryReport, converting);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         out[i].failed = converted[i].failed;
         out[i].errorLine = converted[i].errorLine;

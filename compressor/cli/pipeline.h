@@ -116,8 +116,11 @@ public:
     // changes only when no file reads it raw; or expands each. Sizes are
     // counted through the project reader. With a tuned dictionary and
     // `dictionaryReport`, that gets what the dictionary costs and gains.
-    std::vector<ProjectConversion> ConvertProject(const std::vector<ProjectInput>& inputs,
-                                                  std::string* dictionaryReport = nullptr) const;
+    // `converting`, when given, is told the index of each file as its
+    // dialogue is about to be compressed.
+    std::vector<ProjectConversion>
+    ConvertProject(const std::vector<ProjectInput>& inputs, std::string* dictionaryReport = nullptr,
+                   const std::function<void(std::size_t)>& converting = {}) const;
 
 private:
     // Compresses one run of dialogue (or plain text) with the dictionary.

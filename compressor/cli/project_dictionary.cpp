@@ -6,11 +6,17 @@
 #include "script_projects.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zumbrel::cli {
 
@@ -79,15 +85,14 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 bool LoadTunedDictionary(const std::string& path, DictionaryInUse& into, std::string& error) {
-    // A regular file only: a folder, a pipe or a device is refused at once.
+    // A regular file only: a folder, a pipe or a device is refused at once,
+    // with the system's reason for any other failure.
     LargeBuffer buffer;
     FileStamp stamp;
-    if (!ReadRegularFile(path, buffer, stamp, error)) {
-        error = "the dictionary: " + error;
+    if (!ReadRegularFile(path, buffer, stamp, error, "the dictionary")) {
         return false;
     }
-    const std::string text(buffer.view());
-    return ReadDictionaryInUse(text, path, into, error);
+    return ReadDictionaryInUse(buffer.view(), path, into, error);
 }
 
 bool ChooseDictionary(const std::optional<std::string>& option,

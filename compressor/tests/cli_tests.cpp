@@ -48,6 +48,52 @@ void WriteFile(const fs::path& path, const std::string& data) {
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
+// What a terminal shows once `output` is written to it: a carriage return
+// goes back to the start of the line, a line feed to the start of the next,
+// and every other byte takes the next column, over what stood there.
+std::string Screen(const std::string& output) {
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (const char c : output) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (line.size() <= column) {
+                line.resize(column + 1, ' ');
+            }
+            line[column++] = c;
+        }
+    }
+    std::string screen;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        line.erase(line.find_last_not_of(' ') + 1);
+        screen += line;
+        if (i + 1 < lines.size()) {
+            screen += '\n';
+        }
+    }
+    return screen;
+}
+
+// The progress lines drawn in `output`: each text after a carriage return
+// that starts like one.
+std::vector<std::string> ProgressLines(const std::string& output) {
+    std::vector<std::string> found;
+    for (std::size_t at = output.find("\rzumbrel-cli: "); at != std::string::npos;
+         at = output.find("\rzumbrel-cli: ", at + 1)) {
+        const std::size_t end = output.find_first_of("\r\n", at + 1);
+        std::string line = output.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        line.erase(line.find_last_not_of(' ') + 1);
+        found.push_back(line);
+    }
+    return found;
+}
+
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,6 +117,8 @@ protected:
         bool closeOut = false;
         std::string errPath;
         bool closeErr = false;
+        // Standard error is a terminal, whose output is captured.
+        bool errTerminal = false;
         // A signal that the program starts with held back and pending; it
         // arrives as soon as the program lets it through.
         int pendingSignal = 0;
@@ -102,7 +150,8 @@ protected:
         command.wrapper = launch.wrapper;
         command.input = launch.input;
         command.out = stream(launch.closeOut, launch.outPath, launch.outFlags);
-        command.err = stream(launch.closeErr, launch.errPath, O_WRONLY);
+        command.err = launch.errTerminal ? zk_test::Output::Terminal()
+                                         : stream(launch.closeErr, launch.errPath, O_WRONLY);
         command.workingFolder = work_.string();
         command.pendingSignal = launch.pendingSignal;
         command.fileSizeLimit = launch.fileSizeLimit;
@@ -278,6 +327,21 @@ TEST_F(Cli, UsageHelpAndVersion) {
         EXPECT_NE(r.err.find("zumbrel-cli: "), std::string::npos) << bad[0];
         EXPECT_NE(r.err.find("'zumbrel-cli --help'"), std::string::npos) << bad[0];
     }
+    // The examples that rewrite files in place work on a copy of the
+    // project, as the README advises, never on the sources themselves.
+    const std::size_t copy = help.out.find("\n  cp -r project/ build-project/\n");
+    EXPECT_NE(copy, std::string::npos) << help.out;
+    std::istringstream lines(help.out);
+    std::size_t inPlaceExamples = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  zumbrel-cli ", 0) == 0 && line.find("--in-place") != std::string::npos) {
+            ++inPlaceExamples;
+            EXPECT_NE(line.find(" build-project/"), std::string::npos) << line;
+            EXPECT_LT(copy, help.out.find(line)) << line;
+        }
+    }
+    EXPECT_GE(inPlaceExamples, 1u);
+
     const Outcome unknown = Run({"--expand", "--bogus", "-x"}, "the");
     EXPECT_EQ(unknown.err.rfind("zumbrel-cli: unknown option '--bogus'\n", 0), 0u) << unknown.err;
     EXPECT_TRUE(WorkEntries().empty());
@@ -528,6 +592,82 @@ TEST_F(CcsProject, CheckInPlaceAndSecondRun) {
     EXPECT_EQ(ReadFile(Path("a.ccs")),
               "l_1:\n  \"@1 in the 2\" next // 1 in the 2\n  \"...\" end\n");
     EXPECT_EQ(ReadFile(Path("sub/c.ccs")), "\xEF\xBB\xBFl:\r\n  \"3 that 4\" end\r\n");
+}
+
+// Each progress line is "zumbrel-cli: N% what", N never going back.
+void ExpectPercentagesGoForward(const std::vector<std::string>& lines) {
+    int last = -1;
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.rfind("zumbrel-cli: ", 0), 0u) << line;
+        const std::size_t sign = line.find("% ");
+        ASSERT_NE(sign, std::string::npos) << line;
+        ASSERT_GT(line.size(), sign + 2) << line;
+        const int percent = std::stoi(line.substr(std::string("zumbrel-cli: ").size()));
+        EXPECT_GE(percent, last) << line;
+        EXPECT_LE(percent, 100) << line;
+        last = percent;
+    }
+}
+
+// On a terminal a run over files shows on standard error how far it has
+// come and what it does, redrawn in place, and takes the line away before
+// anything else is written: what stays on the screen is what the run writes
+// without a terminal, which is all it writes into a file.
+TEST_F(CcsProject, ProgressOnATerminalOnly) {
+    const std::string stats = "ccscript/a.ccs: 14 -> 7 game bytes, saving 50.0%\n"
+                              "ccscript/b.ccs: 0 -> 0 game bytes, saving 0.0%\n"
+                              "ccscript/sub/c.ccs: 8 -> 4 game bytes, saving 50.0%\n"
+                              "total: 22 -> 11 game bytes, saving 50.0%\n";
+    Launch launch;
+    launch.errTerminal = true;
+    launch.args = {"--check", "ccscript"};
+    const Outcome check = Run(launch);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "ccscript/a.ccs\nccscript/sub/c.ccs\n");
+    const std::vector<std::string> checking = ProgressLines(check.err);
+    EXPECT_NE(std::find(checking.begin(), checking.end(), "zumbrel-cli: 0% reading ccscript/a.ccs"),
+              checking.end())
+        << check.err;
+    EXPECT_NE(
+        std::find(checking.begin(), checking.end(), "zumbrel-cli: 88% checking ccscript/sub/c.ccs"),
+        checking.end())
+        << check.err;
+    EXPECT_EQ(Screen(check.err), "");
+
+    launch.args = {"--in-place", "--stats", "ccscript"};
+    const Outcome inPlace = Run(launch);
+    EXPECT_EQ(inPlace.status, 0);
+    const std::vector<std::string> lines = ProgressLines(inPlace.err);
+    ASSERT_GE(lines.size(), 3u) << inPlace.err;
+    ExpectPercentagesGoForward(lines);
+    for (const char* step : {"% reading ccscript/sub/c.ccs", "% compressing ccscript/sub/c.ccs",
+                             "% writing ccscript/a.ccs"}) {
+        EXPECT_TRUE(std::any_of(
+            lines.begin(), lines.end(),
+            [&](const std::string& line) { return line.find(step) != std::string::npos; }))
+            << step << "\n"
+            << inPlace.err;
+    }
+    EXPECT_EQ(Screen(inPlace.err), stats);
+
+    // Standard input may be the terminal someone types on: no line while it
+    // is read.
+    launch.args = {"--stats", "-", "ccscript/notes.txt"};
+    launch.input = "1 in the 2\n";
+    const Outcome typed = Run(launch);
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(typed.err.find("standard input"), std::string::npos) << typed.err;
+    EXPECT_NE(typed.err.find("% reading ccscript/notes.txt"), std::string::npos) << typed.err;
+    EXPECT_EQ(Screen(typed.err), Run({"--stats", "-", "ccscript/notes.txt"}, launch.input).err);
+
+    // Into a file: the report alone.
+    const Outcome toFile = Run({"--in-place", "--expand", "--stats", "ccscript"});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.err, "zumbrel-cli: using the game's dictionary\n"
+                          "ccscript/a.ccs: 7 -> 14 game bytes, saving -100.0%\n"
+                          "ccscript/b.ccs: 0 -> 0 game bytes, saving 0.0%\n"
+                          "ccscript/sub/c.ccs: 4 -> 8 game bytes, saving -100.0%\n"
+                          "total: 11 -> 22 game bytes, saving -100.0%\n");
 }
 
 TEST_F(CcsProject, BadFilesAreNamedAndLeftWhileTheOthersGoOn) {
@@ -1053,6 +1193,38 @@ TEST_F(TunedProject, TuneCompressExpandInEachLanguage) {
     }
 }
 
+// Tuning on a terminal shows the files read and the tuner's own steps, and
+// leaves on the screen only the summary it writes into a file.
+TEST_F(TunedProject, TuningShowsProgressOnATerminal) {
+    MakeProject(Language::kEnglishLike);
+    Launch launch;
+    launch.errTerminal = true;
+    launch.args = {"--tune-dictionary", "shown.ccs", "proj"};
+    const Outcome shown = Run(launch);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const std::vector<std::string> lines = ProgressLines(shown.err);
+    ExpectPercentagesGoForward(lines);
+    ASSERT_FALSE(lines.empty()) << shown.err;
+    EXPECT_EQ(lines.front().rfind("zumbrel-cli: 0% reading proj/ccscript/", 0), 0u)
+        << lines.front();
+    for (const char* step :
+         {"% tuning: finding repeated phrases of ", "% tuning: choosing phrases ("}) {
+        EXPECT_TRUE(std::any_of(
+            lines.begin(), lines.end(),
+            [&](const std::string& line) { return line.find(step) != std::string::npos; }))
+            << step << "\n"
+            << shown.err;
+    }
+
+    const Outcome quiet = Run({"--tune-dictionary", "quiet.ccs", "proj"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find('\r'), std::string::npos) << quiet.err;
+    std::string summary = quiet.err;
+    summary.replace(summary.find("quiet.ccs"), 9, "shown.ccs");
+    EXPECT_EQ(Screen(shown.err), summary);
+    EXPECT_EQ(ReadFile(work_ / "shown.ccs"), ReadFile(work_ / "quiet.ccs"));
+}
+
 // What a run refuses, with exit status 2 and nothing written: a project with
 // two tuned dictionaries, a dictionary file that cannot be used (named with
 // its line), a project without dialogue to tune, and a new dictionary for a
@@ -1109,6 +1281,19 @@ TEST_F(TunedProject, BadDictionariesAndProjectsAreRefused) {
         }
         EXPECT_EQ(ReadFile(Path("text.ccs")), text);
         EXPECT_FALSE(fs::exists(work_ / "new.ccs"));
+    }
+
+    // A dictionary that cannot be read is named with the system's reason.
+    fs::create_directory(work_ / "folder.ccs");
+    for (const auto& [name, reason] :
+         {std::pair<std::string, std::string>{"missing.ccs", "No such file or directory"},
+          {"folder.ccs", "Is a directory"}}) {
+        const Outcome r = Run({"--dictionary", name, "--in-place", "proj"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("cannot read the dictionary '" + name + "': " + reason + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadFile(Path("text.ccs")), text);
     }
 
     // Two dictionaries in one project.

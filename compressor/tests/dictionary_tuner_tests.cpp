@@ -14,6 +14,8 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 using zumbrel::DictionaryScore;
@@ -95,6 +97,44 @@ TEST(DictionaryTuner, ChoosesValidPhrasesThatBeatTheGameDictionaryAndTheGreedyBa
         EXPECT_LT(tuned.score.Total(), gameScore.Total());
         EXPECT_LT(tuned.score.Total(), greedy.score.Total());
         EXPECT_LT(greedy.score.Total(), plain.Total());
+    }
+}
+
+// The progress report goes from 0 to 1 and never back, says what is being
+// done, is called often enough to be seen moving but not for every step,
+// and changes nothing in the result.
+TEST(DictionaryTuner, ReportsProgressThatOnlyGoesForward) {
+    const std::vector<TextRun> runs = zumbrel::testing::TextRunsOf(Scripts().front().text);
+    for (const TuningMethod method : {TuningMethod::kTuned, TuningMethod::kStagedGreedy}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        std::vector<std::pair<double, std::string>> reports;
+        const auto tuned = TuneDictionary(runs, method, [&](double done, std::string_view doing) {
+            reports.emplace_back(done, doing);
+        });
+        EXPECT_EQ(tuned.phrases, TuneDictionary(runs, method).phrases);
+        ASSERT_GE(reports.size(), 20u);
+        EXPECT_LE(reports.size(), 5000u);
+        EXPECT_EQ(reports.front().first, 0.0);
+        EXPECT_EQ(reports.back().first, 1.0);
+        for (std::size_t i = 1; i < reports.size(); ++i) {
+            EXPECT_GE(reports[i].first, reports[i - 1].first)
+                << reports[i - 1].second << " -> " << reports[i].second;
+            EXPECT_LE(reports[i].first, 1.0);
+        }
+        EXPECT_TRUE(std::all_of(reports.begin(), reports.end(),
+                                [](const auto& report) { return !report.second.empty(); }));
+        const auto choosing = std::count_if(reports.begin(), reports.end(), [](const auto& r) {
+            return r.second.rfind("choosing phrases (", 0) == 0;
+        });
+        EXPECT_GE(choosing, 100);
+        // The stages in their order.
+        const auto first = [&](const std::string& doing) {
+            return std::find_if(reports.begin(), reports.end(),
+                                [&](const auto& r) { return r.second.rfind(doing, 0) == 0; });
+        };
+        EXPECT_LT(first("finding repeated phrases of "), first("choosing phrases ("));
+        EXPECT_LT(first("choosing phrases ("), first("counting the bytes of the dialogue ("));
+        EXPECT_NE(first("counting the bytes of the dialogue ("), reports.end());
     }
 }
 

@@ -102,7 +102,8 @@ std::string LeftAloneLine(const LeftAloneLabel& label) {
 
 std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> sources,
                                                const DictionaryInUse& dictionary, bool optimal,
-                                               bool countSizes, std::string* dictionaryReport) {
+                                               bool countSizes, std::string* dictionaryReport,
+                                               const std::function<void(std::size_t)>& converting) {
     std::vector<ProjectFile> files;
     files.reserve(sources.size());
     for (const ProjectSource& source : sources) {
@@ -124,6 +125,9 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
             converted.errorLine = file.errorLine;
             converted.error = file.error;
             continue;
+        }
+        if (converting) {
+            converting(i);
         }
         FileConversion& conversion = converted.conversion;
         if (dictionary.IsGame()) {
@@ -198,17 +202,33 @@ std::string DictionaryReport(std::span<const TextRun> runs, std::span<const Phra
 }
 
 TuneOutcome TuneProject(std::span<const ProjectSource> sources, const DictionaryInUse& current,
-                        bool currentNamed, const TuneTarget& target, std::string_view toolVersion) {
+                        bool currentNamed, const TuneTarget& target, std::string_view toolVersion,
+                        const TuningProgress& progress) {
     const std::vector<ProjectSource> one(sources.begin(), sources.end());
-    return TuneProjects(std::span(&one, 1), current, currentNamed, target, toolVersion);
+    return TuneProjects(std::span(&one, 1), current, currentNamed, target, toolVersion, progress);
 }
 
 TuneOutcome TuneProjects(std::span<const std::vector<ProjectSource>> projects,
                          const DictionaryInUse& current, bool currentNamed,
-                         const TuneTarget& target, std::string_view toolVersion) {
+                         const TuneTarget& target, std::string_view toolVersion,
+                         const TuningProgress& progress) {
+    // Finding the dialogue takes about the first tenth, comparing the result
+    // with the game's dictionary the last twentieth; the tuner the rest.
+    constexpr double kFindingShare = 0.1;
+    constexpr double kComparingShare = 0.05;
+    const auto report = [&](double done, std::string_view doing) {
+        if (progress) {
+            progress(done, doing);
+        }
+    };
     TuneOutcome outcome;
     std::size_t codes = 0;
     std::vector<TextRun> runs;
+    std::size_t fileCount = 0;
+    for (const std::vector<ProjectSource>& sources : projects) {
+        fileCount += sources.size();
+    }
+    report(0, "finding the dialogue in " + std::to_string(fileCount) + " files");
     // Each project read by itself: a name never resolves across them.
     for (const std::vector<ProjectSource>& sources : projects) {
         std::vector<ProjectFile> files;
@@ -261,7 +281,15 @@ TuneOutcome TuneProjects(std::span<const std::vector<ProjectSource>> projects,
             "; a second one would make it unusable: write over that one, or remove it first");
         return outcome;
     }
-    const TunedDictionary tuned = TuneDictionary(runs);
+    TuningProgress tuning;
+    if (progress) {
+        tuning = [&](double done, std::string_view doing) {
+            progress(kFindingShare + (1 - kFindingShare - kComparingShare) * done,
+                     "tuning: " + std::string(doing));
+        };
+    }
+    const TunedDictionary tuned = TuneDictionary(runs, TuningMethod::kTuned, tuning);
+    report(1 - kComparingShare, "comparing with the game's dictionary");
     outcome.fileText = WriteTunedDictionaryFile(tuned.phrases, toolVersion);
     outcome.report = target.name + ": " + std::to_string(tuned.phrases.size()) + " phrases" +
                      (tuned.isGameDictionary ? " (the game's own served best)" : "") + "\n" +

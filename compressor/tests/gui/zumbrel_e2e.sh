@@ -3,7 +3,8 @@
 # manager (openbox), pastes a script into the text box, presses Enter, copies
 # the result back out and compares it with zumbrel-cli's output for the same
 # text; then Esc has to end the process. Last, the window is drawn the same
-# under a 16-point desktop font as under the default one.
+# under a 16-point desktop font as under the default one. With
+# ZK_SCREENSHOT_DIR set, a picture of the window is saved there.
 #
 #   zumbrel_e2e.sh <zumbrel> <zumbrel-cli>
 set -u
@@ -99,6 +100,17 @@ if [ -z "$ok" ]; then
     fail "the window's result differs from zumbrel-cli's"
 fi
 echo "window result matches zumbrel-cli ($(wc -c <"$work/got.txt") bytes)"
+
+# The README's picture of the window: the compressed text in the box, the
+# selection gone, with the window manager's frame.
+if [ -n "${ZK_SCREENSHOT_DIR:-}" ]; then
+    mkdir -p "$ZK_SCREENSHOT_DIR" || fail "cannot create $ZK_SCREENSHOT_DIR"
+    xdotool key --clearmodifiers ctrl+End
+    sleep 1
+    import -frame -window "$wid" -strip -define png:exclude-chunks=date,time \
+        "png:$ZK_SCREENSHOT_DIR/zumbrel.png" 2>/dev/null || fail "no picture of the window"
+    echo "picture of the window in $ZK_SCREENSHOT_DIR/zumbrel.png"
+fi
 
 xdotool key --clearmodifiers Escape
 for _ in $(seq 1 50); do

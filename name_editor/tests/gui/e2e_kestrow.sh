@@ -5,7 +5,8 @@
 # Changes); check the bytes in the file; load again, this time pressing Enter
 # with the focus in the picker's folder list; Esc ends it. Then: WWWWWW shows
 # whole in Text1, `kestrow FILE` starts with the file loaded, and a 16-point
-# desktop font leaves the window as it is drawn.
+# desktop font leaves the window as it is drawn. With ZK_SCREENSHOT_DIR set,
+# a picture of the window is saved there.
 set -euo pipefail
 
 kestrow="${1:?usage: e2e_kestrow.sh path/to/kestrow}"
@@ -278,6 +279,42 @@ done
 differing="$(pixels_differing "$work/font-default.png" "$work/font-16.png")"
 ((differing <= caret_pixels)) ||
     fail "a 16-point desktop font changes the window: $differing pixels differ"
+
+# The README's picture of the window: an image whose 49 names are all set,
+# opened as `kestrow FILE`, with the window manager's frame.
+if [[ -n "${ZK_SCREENSHOT_DIR:-}" ]]; then
+    mkdir -p "$ZK_SCREENSHOT_DIR" || fail "cannot create $ZK_SCREENSHOT_DIR"
+    python3 - "$work/picture.smc" <<'PY'
+import sys
+names = """Arlo Benji Corin Dax Ezra Finn Gus
+Hazel Iris Juno Kira Lena Mira Nora
+Otto Pax Quinn Rolf Sven Theo Ugo
+Vik Wes Xan Yuri Zed Abe Bo
+Rex Biscut Pepper Scout Ziggy Mochi Ace
+Waffle Pizza Tacos Ramen Mango Donut Sushi
+Kites Comics Jazz Robots Stars Trains Yoyos""".split()
+def code(c):
+    return 0 if c == " " else ord(c) + 0x30
+table = b"".join(bytes(code(c) for c in name.ljust(6)) for name in names)
+with open(sys.argv[1], "wb") as f:
+    f.truncate(0x160000)
+    f.seek(0xFFC0); f.write(b"EARTH BOUND")
+    f.seek(0x15F4CF); f.write(table)
+PY
+    (cd "$work" && exec "$kestrow" "$work/picture.smc") >"$work/kestrow.log" 2>&1 &
+    pid=$!
+    main="$(find_window Kestrow)"
+    wait_active "$main" Kestrow
+    sleep 1
+    loaded="$(text1)"
+    [[ "$loaded" == "Arlo  " ]] || fail "the picture's image shows \"$loaded\" in Text1"
+    xdotool key End
+    sleep 0.5
+    import -frame -window "$main" -strip -define png:exclude-chunks=date,time \
+        "png:$ZK_SCREENSHOT_DIR/kestrow.png" 2>>"$work/import.log" || fail "no picture of the window"
+    echo "picture of the window in $ZK_SCREENSHOT_DIR/kestrow.png"
+    quit_kestrow
+fi
 
 stop "$wm"
 wm=""

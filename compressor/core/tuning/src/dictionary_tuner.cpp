@@ -41,6 +41,44 @@ namespace {
 constexpr std::uint32_t kCodeBytes = 2;
 constexpr std::size_t kCandidatePool = 50000;
 
+// The caller's progress report, told of the steps of one stage of the work
+// at a time: each stage takes its part of the whole, from `from` to `to`.
+class StageProgress {
+public:
+    explicit StageProgress(const TuningProgress& report) : report_(report) {}
+
+    void Stage(double from, double to) {
+        from_ = from;
+        to_ = to;
+    }
+    // `fraction` of the current stage is done, and `doing` is under way.
+    void Report(double fraction, std::string_view doing) const {
+        if (report_) {
+            report_(from_ + (to_ - from_) * std::clamp(fraction, 0.0, 1.0), doing);
+        }
+    }
+    bool Wanted() const { return static_cast<bool>(report_); }
+
+private:
+    const TuningProgress& report_;
+    double from_ = 0;
+    double to_ = 0;
+};
+
+// "doing (done of total)", made only when someone listens.
+void ReportCount(const StageProgress& progress, std::string_view doing, std::size_t done,
+                 std::size_t total) {
+    if (progress.Wanted()) {
+        progress.Report(static_cast<double>(done) /
+                            static_cast<double>(std::max<std::size_t>(total, 1)),
+                        std::string(doing) + " (" + std::to_string(done) + " of " +
+                            std::to_string(total) + ")");
+    }
+}
+
+// Segments parsed between two reports of a stage that parses them all.
+constexpr std::size_t kSegmentsPerReport = 512;
+
 struct Corpus {
     std::vector<TextToken> tokens; // by number
     std::vector<std::uint32_t> cost;
@@ -312,7 +350,7 @@ std::int64_t Saving(std::int64_t count, std::int64_t bytes) {
 
 // The repeated n-grams that could save bytes, the kCandidatePool most
 // promising of them by their upper bound.
-std::vector<Candidate> FindCandidates(const Corpus& corpus) {
+std::vector<Candidate> FindCandidates(const Corpus& corpus, const StageProgress& progress) {
     const std::size_t n = corpus.text.size();
     std::vector<std::uint32_t> segmentOf(n);
     std::vector<std::uint32_t> segmentEnd(n);
@@ -350,6 +388,10 @@ std::vector<Candidate> FindCandidates(const Corpus& corpus) {
     };
     std::vector<std::uint64_t> entries;
     for (std::uint32_t length = 1; length <= kMaxPhraseTokens && !alive.empty(); ++length) {
+        // Each length takes about as long as the one before until few
+        // positions are left alive, mostly well before the longest.
+        progress.Report(std::min(length / 16.0, 0.95),
+                        "finding repeated phrases of " + std::to_string(length) + " tokens");
         entries.clear();
         for (const std::uint32_t i : alive) {
             if (i + length > segmentEnd[i]) {
@@ -442,7 +484,8 @@ struct Pending {
     }
 };
 
-Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) {
+Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool,
+                      StageProgress& progress) {
     SegmentParser parser(corpus);
     PhraseTrie trie(corpus.tokens.size());
     // Per segment: its fewest bytes with the chosen phrases, and the fewest
@@ -452,7 +495,11 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
     std::vector<std::uint32_t> forward(corpus.text.size() + corpus.Segments());
     std::vector<std::uint32_t> backward(forward.size());
     std::vector<std::uint32_t> segmentOf(corpus.text.size());
+    progress.Stage(0.55, 0.57);
     for (std::size_t s = 0; s < segCost.size(); ++s) {
+        if (s % kSegmentsPerReport == 0) {
+            ReportCount(progress, "reading the dialogue's segments", s, segCost.size());
+        }
         std::fill(segmentOf.begin() + corpus.segBegin[s],
                   segmentOf.begin() + corpus.segBegin[s + 1], static_cast<std::uint32_t>(s));
         parser.Costs(s, trie, &forward[corpus.segBegin[s] + s], &backward[corpus.segBegin[s] + s]);
@@ -531,6 +578,7 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
                     continue;
                 }
             }
+            ReportCount(progress, "choosing phrases", activeCount, kPhraseSlots);
             const Candidate& c = pool[top.candidate];
             const int number = static_cast<int>(chosen.size());
             trie.Insert(c.Ids(corpus), number);
@@ -628,10 +676,16 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
         return removed;
     };
 
+    progress.Stage(0.57, 0.82);
     fill();
+    progress.Stage(0.82, 0.84);
+    progress.Report(0, "taking out phrases that do not pay");
     for (int round = 0; round < 1 && prune(kPhraseSlots / 8); ++round) {
+        progress.Stage(0.84, 0.87);
         fill();
     }
+    progress.Stage(0.87, 0.88);
+    progress.Report(0, "taking out phrases that do not pay");
     prune(0);
 
     Selection selection;
@@ -649,7 +703,9 @@ Selection SelectTuned(const Corpus& corpus, const std::vector<Candidate>& pool) 
     return selection;
 }
 
-Selection SelectStagedGreedy(const Corpus& corpus, const std::vector<Candidate>& pool) {
+Selection SelectStagedGreedy(const Corpus& corpus, const std::vector<Candidate>& pool,
+                             StageProgress& progress) {
+    progress.Stage(0.55, 0.88);
     std::vector<std::uint8_t> claimed(corpus.text.size(), 0);
     const auto freeStarts = [&](const Candidate& c) {
         std::vector<std::uint32_t> starts;
@@ -691,6 +747,7 @@ Selection SelectStagedGreedy(const Corpus& corpus, const std::vector<Candidate>&
                 queue.emplace(gain, c);
                 continue;
             }
+            ReportCount(progress, "choosing phrases", selection.picks.size(), kPhraseSlots);
             selection.picks.push_back(c);
             for (const std::uint32_t s : starts) {
                 std::fill(claimed.begin() + s, claimed.begin() + s + pool[c].length, 1);
@@ -700,7 +757,8 @@ Selection SelectStagedGreedy(const Corpus& corpus, const std::vector<Candidate>&
     return selection;
 }
 
-DictionaryScore Score(const Corpus& corpus, std::span<const Phrase> phrases) {
+DictionaryScore Score(const Corpus& corpus, std::span<const Phrase> phrases,
+                      const StageProgress* progress = nullptr) {
     PhraseTrie trie(corpus.tokens.size());
     DictionaryScore score;
     for (std::size_t p = 0; p < phrases.size(); ++p) {
@@ -712,6 +770,9 @@ DictionaryScore Score(const Corpus& corpus, std::span<const Phrase> phrases) {
     SegmentParser parser(corpus);
     score.dialogueBytes = corpus.fixedBytes;
     for (std::size_t s = 0; s < corpus.Segments(); ++s) {
+        if (progress != nullptr && s % kSegmentsPerReport == 0) {
+            ReportCount(*progress, "counting the bytes of the dialogue", s, corpus.Segments());
+        }
         score.dialogueBytes += parser.Cost(s, trie);
     }
     return score;
@@ -768,26 +829,38 @@ std::vector<Phrase> PhrasesThatFit(std::vector<Phrase> phrases) {
     return phrases;
 }
 
-TunedDictionary TuneDictionary(std::span<const TextRun> runs, TuningMethod method) {
+TunedDictionary TuneDictionary(std::span<const TextRun> runs, TuningMethod method,
+                               const TuningProgress& report) {
+    // The stages' parts of the whole are about their share of the time on a
+    // generated English-like script of 1.5 MB.
+    StageProgress progress(report);
+    progress.Stage(0, 0.05);
+    progress.Report(0, "reading the dialogue");
     const Corpus corpus = MakeCorpus(runs);
-    const std::vector<Candidate> pool = FindCandidates(corpus);
-    const Selection selection = method == TuningMethod::kTuned ? SelectTuned(corpus, pool)
-                                                               : SelectStagedGreedy(corpus, pool);
+    progress.Stage(0.05, 0.55);
+    const std::vector<Candidate> pool = FindCandidates(corpus, progress);
+    const Selection selection = method == TuningMethod::kTuned
+                                    ? SelectTuned(corpus, pool, progress)
+                                    : SelectStagedGreedy(corpus, pool, progress);
     TunedDictionary result;
     for (const std::size_t c : selection.picks) {
         result.phrases.push_back(PhraseOf(corpus, pool[c].Ids(corpus)));
     }
     result.phrases = PhrasesThatFit(std::move(result.phrases));
-    result.score = Score(corpus, result.phrases);
+    progress.Stage(0.88, 0.94);
+    result.score = Score(corpus, result.phrases, &progress);
     if (method == TuningMethod::kTuned) {
         std::vector<Phrase> game = GameDictionaryPhrases();
-        const DictionaryScore gameScore = Score(corpus, game);
+        progress.Stage(0.94, 1.0);
+        const DictionaryScore gameScore = Score(corpus, game, &progress);
         if (gameScore.Total() < result.score.Total() || result.phrases.empty()) {
             result.phrases = std::move(game);
             result.score = gameScore;
             result.isGameDictionary = true;
         }
     }
+    progress.Stage(1.0, 1.0);
+    progress.Report(1.0, "done");
     return result;
 }
 

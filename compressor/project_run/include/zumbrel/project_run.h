@@ -6,11 +6,13 @@
 // command line reads and writes the files, the browser edition hands over
 // what the user chose, and both get the same results.
 
+#include "zumbrel/dictionary_tuner.h"
 #include "zumbrel/phrase_dictionary.h"
 #include "zumbrel/text_token.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -92,11 +94,12 @@ std::vector<std::size_t> PrintedGameBytes(std::span<const ProjectSource> sources
 // `optimal` chooses the fewest game bytes over the table order; a tuned
 // dictionary always takes the fewest. `countSizes` fills before and after.
 // With a tuned dictionary and `dictionaryReport`, what the dictionary costs
-// and gains is added to that.
-std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> sources,
-                                               const DictionaryInUse& dictionary, bool optimal,
-                                               bool countSizes,
-                                               std::string* dictionaryReport = nullptr);
+// and gains is added to that. `converting`, when given, is told the index of
+// each source as its dialogue is about to be compressed.
+std::vector<ProjectConversion>
+CompressProject(std::span<const ProjectSource> sources, const DictionaryInUse& dictionary,
+                bool optimal, bool countSizes, std::string* dictionaryReport = nullptr,
+                const std::function<void(std::size_t)>& converting = {});
 
 // Expands the dictionary codes in one CCScript file's dialogue. Throws
 // zumbrel::CcsError for CCScript that cannot be read safely.
@@ -135,14 +138,18 @@ struct TuneOutcome {
 // among them are skipped), whose codes are read through `current`.
 // `currentNamed`: the current dictionary was named by the user rather than
 // found in the project. Refused when a file cannot be read, there is no
-// dialogue, or the new file would make the project unusable.
+// dialogue, or the new file would make the project unusable. `progress`,
+// when given, is told how far the whole of it has come, as TuneDictionary()
+// tells its own part.
 TuneOutcome TuneProject(std::span<const ProjectSource> sources, const DictionaryInUse& current,
-                        bool currentNamed, const TuneTarget& target, std::string_view toolVersion);
+                        bool currentNamed, const TuneTarget& target, std::string_view toolVersion,
+                        const TuningProgress& progress = {});
 
 // The same for several projects at once, each read by itself.
 TuneOutcome TuneProjects(std::span<const std::vector<ProjectSource>> projects,
                          const DictionaryInUse& current, bool currentNamed,
-                         const TuneTarget& target, std::string_view toolVersion);
+                         const TuneTarget& target, std::string_view toolVersion,
+                         const TuningProgress& progress = {});
 
 // A whole run on a project held in memory, as zumbrel-cli does it on a
 // folder with --in-place (and --tune-dictionary before it).

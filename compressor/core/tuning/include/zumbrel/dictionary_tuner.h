@@ -4,7 +4,9 @@
 #include "zumbrel/text_token.h"
 
 #include <cstddef>
+#include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace zumbrel {
@@ -69,7 +71,15 @@ std::vector<Phrase> PhrasesThatFit(std::vector<Phrase> phrases);
 // but never stand in a phrase. Every phrase is a sequence of whole tokens
 // that occurs in the runs, never reaches across a run's end, and is spelt in
 // at most kMaxPhraseSpelling characters; the set fits PhrasesThatFit().
+//
+// `progress`, when given, is told now and then how far the work has come:
+// the part of it done (from 0 to 1, never going back) and what is being done
+// ("choosing phrases (312 of 768)"). It is called a few hundred times in
+// all, from the calling thread.
+using TuningProgress = std::function<void(double done, std::string_view doing)>;
+
 TunedDictionary TuneDictionary(std::span<const TextRun> runs,
-                               TuningMethod method = TuningMethod::kTuned);
+                               TuningMethod method = TuningMethod::kTuned,
+                               const TuningProgress& progress = {});
 
 } // namespace zumbrel
