@@ -253,6 +253,10 @@ function showProject(result, root) {
             cell(row, '', 'number');
             cell(row, '', 'number');
             cell(row, 'dictionary', 'number');
+        } else if (file.notCompiled) {
+            cell(row, '', 'number');
+            cell(row, '', 'number');
+            cell(row, 'not compiled', 'number');
         } else {
             cell(row, file.before.toLocaleString('en'), 'number');
             cell(row, file.after.toLocaleString('en'), 'number');
