@@ -85,6 +85,14 @@ TEST(RunProject, RefusesWithFileAndLineAndNothingToWrite) {
          {{"p/a.ccs", kData}},
          Tuning("p/d.ccs", true),
          "a dictionary is tuned for compression"},
+        {"tuning over a module of the project",
+         {{"p/a.ccs", kData}, {"p/d.ccs", kTalk}},
+         Tuning("p/d.ccs"),
+         "p/d.ccs exists and is not a tuned dictionary"},
+        {"a tuned dictionary that no build compiles",
+         {{"p/ccscript/a.ccs", kData}},
+         Tuning("p/ccscript/old/d.ccs"),
+         "p/ccscript/old/d.ccs would be a tuned dictionary that the build does not compile"},
     };
     for (const auto& bad : cases) {
         const zumbrel::ProjectRunResult run = zumbrel::RunProject(bad.files, bad.options);

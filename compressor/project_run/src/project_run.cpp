@@ -467,6 +467,13 @@ ProjectRunResult RunProject(std::vector<ProjectFileText> files, const ProjectRun
         const auto at = std::find_if(files.begin(), files.end(), [&](const ProjectFileText& f) {
             return f.path == tuneTarget;
         });
+        if (at != files.end() && !at->text.empty() && !IsTunedDictionaryFile(at->text)) {
+            // A module of the user's, never written over.
+            run.errors.push_back(tuneTarget +
+                                 " exists and is not a tuned dictionary; it is left as it is: "
+                                 "name a new file, or remove that one first");
+            return run;
+        }
         if (at == files.end()) {
             files.push_back({tuneTarget, {}});
             std::sort(files.begin(), files.end(), byPath);
