@@ -121,31 +121,22 @@ public:
         };
         for (std::size_t p = 0; p < run_.projects.size(); ++p) {
             ScriptProject& project = run_.projects[p];
-            std::vector<std::string> top;
             std::error_code error;
             std::vector<std::string> found;
             for (fs::directory_iterator it(project.folder, error), end; !error && it != end;
                  it.increment(error)) {
-                if (IsCcsName(it->path().filename().string())) {
-                    found.push_back(it->path().string());
-                }
+                found.push_back(it->path().string());
             }
             if (error) {
                 project.errors.push_back("cannot read folder " + project.folder + ": " +
                                          error.message());
                 continue;
             }
-            std::sort(found.begin(), found.end());
-            for (const std::string& path : found) {
-                if (const std::optional<std::size_t> file = Register(path)) {
-                    top.push_back(run_.files[*file].path);
-                }
-            }
             std::vector<std::string> roots;
             for (const std::size_t file : roots_[p]) {
                 roots.push_back(run_.files[file].path);
             }
-            const CompileSet set = FindCompileSet(top, roots, access);
+            const CompileSet set = FindFolderCompileSet(project.folder, found, roots, access);
             for (const std::string& name : set.files) {
                 const std::size_t file = byName_.at(name);
                 run_.files[file].compiled = true;
@@ -225,11 +216,6 @@ bool ReadScriptFile(ScriptFile& file, std::string& error) {
     return true;
 }
 
-bool IsScriptFolderName(const std::string& name) {
-    const std::string lower = Lower(name);
-    return lower == "ccscript" || lower.starts_with("ccscript-");
-}
-
 ScriptRun FindScriptProjects(const std::vector<InputFile>& inputs) {
     ScriptRun run;
     run.inputs.resize(inputs.size());
@@ -237,13 +223,15 @@ ScriptRun FindScriptProjects(const std::vector<InputFile>& inputs) {
     // Folder arguments: the script folder that holds them, or else whether
     // they hold script folders.
     std::map<std::string, std::optional<std::string>> folderAbove;
-    std::map<std::string, bool> holdsScriptFolders;
     for (const InputFile& input : inputs) {
         if (!input.folder.empty() && folderAbove.count(input.folder) == 0) {
             folderAbove[input.folder] = ScriptFolderAbove(input.folder, true);
         }
     }
     std::vector<std::optional<std::string>> folderOf(inputs.size());
+    // The files of each folder given that lies in no script folder, by
+    // their paths inside it.
+    std::map<std::string, std::vector<std::size_t>> filesOfFolder;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const InputFile& input = inputs[i];
         if (!input.ccs || input.path == "-") {
@@ -251,20 +239,34 @@ ScriptRun FindScriptProjects(const std::vector<InputFile>& inputs) {
         }
         if (input.folder.empty()) {
             folderOf[i] = ScriptFolderAbove(input.path, false).value_or(FolderOf(input.path));
-            continue;
-        }
-        if (folderAbove[input.folder]) {
+        } else if (folderAbove[input.folder]) {
             folderOf[i] = folderAbove[input.folder];
-            continue;
+        } else {
+            filesOfFolder[input.folder].push_back(i);
         }
-        // A script folder between the folder given and the file.
-        const fs::path top = fs::path(input.folder).lexically_normal();
-        for (fs::path at = fs::path(input.path).lexically_normal().parent_path();
-             !at.empty() && at != top && at != at.parent_path(); at = at.parent_path()) {
-            if (IsScriptFolderName(at.filename().string())) {
-                folderOf[i] = at.string();
-                holdsScriptFolders[input.folder] = true;
-                break;
+    }
+    for (const auto& [folder, indices] : filesOfFolder) {
+        fs::path top = fs::path(folder).lexically_normal();
+        if (top.has_parent_path() && top.filename().empty()) {
+            top = top.parent_path();
+        }
+        std::vector<std::string> inside;
+        for (const std::size_t i : indices) {
+            inside.push_back(fs::path(inputs[i].path)
+                                 .lexically_normal()
+                                 .lexically_relative(top)
+                                 .generic_string());
+        }
+        const std::vector<std::optional<std::string>> folders = ScriptFoldersOfFiles(inside);
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            if (!folders[k]) {
+                continue;
+            }
+            if (folders[k]->empty()) {
+                folderOf[indices[k]] = folder;
+            } else {
+                folderOf[indices[k]] =
+                    (top == "." ? fs::path(*folders[k]) : top / *folders[k]).string();
             }
         }
     }
@@ -272,10 +274,6 @@ ScriptRun FindScriptProjects(const std::vector<InputFile>& inputs) {
         const InputFile& input = inputs[i];
         if (!input.ccs || input.path == "-") {
             continue;
-        }
-        if (!folderOf[i] && !input.folder.empty() && !holdsScriptFolders[input.folder]) {
-            // A folder of .ccs files that holds no script folder is one.
-            folderOf[i] = input.folder;
         }
         const std::optional<std::size_t> file = builder.Register(input.path);
         if (!file) {

@@ -8,6 +8,8 @@
 #include "file_stamp.h"
 #include "input_files.h"
 
+#include "zumbrel/compile_set.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -61,8 +63,7 @@ ScriptRun FindScriptProjects(const std::vector<InputFile>& inputs);
 // Reads the file once; false with `error` naming it when it cannot be read.
 bool ReadScriptFile(ScriptFile& file, std::string& error);
 
-// Whether a folder name makes a script folder: "ccscript" or "ccscript-..."
-// in any case.
-bool IsScriptFolderName(const std::string& name);
+// Whether a folder name makes a script folder, as the core decides it.
+using zumbrel::IsScriptFolderName;
 
 } // namespace zumbrel::cli

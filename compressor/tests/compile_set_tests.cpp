@@ -158,4 +158,39 @@ TEST(CompileSet, NamesAndPaths) {
     }
 }
 
+TEST(CompileSet, ScriptFoldersOfAFolderGiven) {
+    using Folders = std::vector<std::optional<std::string>>;
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        Folders folders;
+    } cases[] = {
+        {"no script folder: the folder given is the project",
+         {"a.ccs", "sub/b.ccs"},
+         {std::string(), std::string()}},
+        {"the nearest script folder, in any case; a file outside all is in none",
+         {"CCScript/a.ccs", "ccscript-EN/x/ccscript/b.ccs", "ccscript-en/c.ccs", "notes.ccs",
+          "ccscripts/d.ccs"},
+         {"CCScript", "ccscript-EN/x/ccscript", "ccscript-en", std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zumbrel::ScriptFoldersOfFiles(c.files), c.folders) << c.what;
+    }
+}
+
+TEST(CompileSet, AFolderCompilesItsTopLevelFilesInNameOrder) {
+    const Files files = {{"p/ccscript/b.ccs", "import a\n"}, {"p/ccscript/a.ccs", ""},
+                         {"p/ccscript/C.CCS", ""},           {"p/ccscript/old/d.ccs", ""},
+                         {"p/ccscript/notes.txt", ""},       {"p/ccscript.ccs", ""}};
+    std::vector<std::string> paths;
+    for (const auto& [path, text] : files) {
+        paths.push_back(path);
+    }
+    const zumbrel::CompileSet set =
+        zumbrel::FindFolderCompileSet("p/ccscript", paths, {}, AccessTo(files));
+    EXPECT_TRUE(set.errors.empty());
+    EXPECT_EQ(set.files, (std::vector<std::string>{"p/ccscript/C.CCS", "p/ccscript/a.ccs",
+                                                   "p/ccscript/b.ccs"}));
+}
+
 } // namespace

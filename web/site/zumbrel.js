@@ -175,11 +175,18 @@ function rootOf(files) {
     return first.split('/')[0] || 'project';
 }
 
-// Where a tuned dictionary goes: dictionary.ccs in the project's ccscript
-// folder, as the README's example puts it.
+// Where a tuned dictionary goes: dictionary.ccs at the top of the project's
+// script folder ("ccscript", else the first "ccscript-..." in any case), as
+// the README's example puts it, so that the build compiles it.
 function tuneTargetOf(paths, root) {
-    if (root !== 'ccscript' && paths.some((path) => path.startsWith(`${root}/ccscript/`))) {
-        return `${root}/ccscript/dictionary.ccs`;
+    const isScriptFolder = (name) => /^ccscript(-.*)?$/i.test(name);
+    if (!isScriptFolder(root)) {
+        const folders = paths.map((path) => path.split('/')).filter((parts) => parts.length === 3)
+            .map((parts) => parts[1]).filter(isScriptFolder).sort();
+        const folder = folders.includes('ccscript') ? 'ccscript' : folders[0];
+        if (folder) {
+            return `${root}/${folder}/dictionary.ccs`;
+        }
     }
     return `${root}/dictionary.ccs`;
 }
@@ -200,7 +207,7 @@ for (const control of [folderInput, optimalBox, expandBox, dictionaryChoice]) {
         if (control === folderInput) {
             projectResult.hidden = true;
             lastRun = null;
-            const count = [...folderInput.files].filter((file) => file.name.endsWith('.ccs')).length;
+            const count = [...folderInput.files].filter((file) => file.name.toLowerCase().endsWith('.ccs')).length;
             projectStatus.textContent = folderInput.files.length
                 ? `${count} .ccs file${count === 1 ? '' : 's'} in ${rootOf(folderInput.files)}.`
                 : '';
@@ -212,7 +219,7 @@ async function readProject(files) {
     const read = [];
     for (const file of files) {
         const path = file.webkitRelativePath || file.name;
-        if (!path.endsWith('.ccs')) {
+        if (!path.toLowerCase().endsWith('.ccs')) {
             continue;
         }
         try {
@@ -253,6 +260,10 @@ function showProject(result, root) {
             cell(row, '', 'number');
             cell(row, '', 'number');
             cell(row, 'dictionary', 'number');
+        } else if (file.notCompiled) {
+            cell(row, '', 'number');
+            cell(row, '', 'number');
+            cell(row, 'not compiled', 'number');
         } else {
             cell(row, file.before.toLocaleString('en'), 'number');
             cell(row, file.after.toLocaleString('en'), 'number');

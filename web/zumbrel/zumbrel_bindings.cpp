@@ -104,6 +104,7 @@ val FileOutcome(const zumbrel::ProjectFileOutcome& file) {
     out.set("before", static_cast<double>(file.before));
     out.set("after", static_cast<double>(file.after));
     out.set("dictionaryFile", file.dictionaryFile);
+    out.set("notCompiled", file.notCompiled);
     out.set("leftAlone", Array(file.leftAlone, &LeftAlone));
     return out;
 }

@@ -11,7 +11,9 @@
 #include "zumbrel/tuned_dictionary_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
+#include <map>
 #include <utility>
 
 namespace zumbrel {
@@ -319,13 +321,118 @@ bool ProjectDictionary(const std::vector<ProjectFileText>& files, DictionaryInUs
            ReadDictionaryInUse(found.front()->text, found.front()->path, into, error);
 }
 
+// The projects that the build of a folder compiles, as zumbrel-cli groups
+// the files of a folder given: `files` are the .ccs files, in sorted order.
+struct ProjectGroups {
+    struct Group {
+        // The script folder, as the paths name it.
+        std::string folder;
+        // Indices into the files, in compile order.
+        std::vector<std::size_t> files;
+        std::vector<std::string> errors;
+    };
+    std::vector<Group> projects;
+    std::vector<bool> compiled;
+};
+
+ProjectGroups GroupProjects(const std::vector<ProjectFileText>& files) {
+    ProjectGroups groups;
+    groups.compiled.assign(files.size(), false);
+    // The folder given: the first part of the paths when they all share it,
+    // as a browser names the files of a folder chosen; else the paths are
+    // inside it.
+    std::string root;
+    if (const std::size_t slash = files.front().path.find('/'); slash != std::string::npos) {
+        root = files.front().path.substr(0, slash + 1);
+        for (const ProjectFileText& file : files) {
+            if (!file.path.starts_with(root)) {
+                root.clear();
+                break;
+            }
+        }
+    }
+    std::vector<std::string> inside;
+    std::vector<std::string> paths;
+    std::map<std::string, std::size_t> byPath;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        inside.push_back(files[i].path.substr(root.size()));
+        paths.push_back(files[i].path);
+        byPath.emplace(files[i].path, i);
+    }
+    const std::string rootName = root.empty() ? root : root.substr(0, root.size() - 1);
+    std::vector<std::optional<std::string>> folders;
+    if (!rootName.empty() && IsScriptFolderName(rootName)) {
+        folders.assign(files.size(), std::string());
+    } else {
+        folders = ScriptFoldersOfFiles(inside);
+    }
+    std::vector<std::string> projectFolders;
+    for (const std::optional<std::string>& folder : folders) {
+        if (folder && std::find(projectFolders.begin(), projectFolders.end(), *folder) ==
+                          projectFolders.end()) {
+            projectFolders.push_back(*folder);
+        }
+    }
+    const auto lower = [](std::string text) {
+        for (char& c : text) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return text;
+    };
+    ScriptFileAccess access;
+    access.find = [&](const std::string& path) -> std::optional<std::string> {
+        if (byPath.count(path) != 0) {
+            return path;
+        }
+        // Windows, where these projects are built, finds a file whatever the
+        // case of its name.
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        const std::string name = lower(path.substr(folder.size()));
+        for (const ProjectFileText& file : files) {
+            if (file.path.size() > folder.size() && file.path.starts_with(folder) &&
+                file.path.find('/', folder.size()) == std::string::npos &&
+                lower(file.path.substr(folder.size())) == name) {
+                return file.path;
+            }
+        }
+        return std::nullopt;
+    };
+    access.read = [&](const std::string& path, std::string&) -> std::optional<std::string_view> {
+        return std::string_view(files[byPath.at(path)].text);
+    };
+    for (const std::string& inFolder : projectFolders) {
+        ProjectGroups::Group group;
+        group.folder = inFolder.empty() ? rootName : root + inFolder;
+        const std::string listed = inFolder.empty() ? rootName : group.folder;
+        const CompileSet set = FindFolderCompileSet(listed, paths, {}, access);
+        for (const std::string& path : set.files) {
+            const std::size_t file = byPath.at(path);
+            groups.compiled[file] = true;
+            group.files.push_back(file);
+        }
+        for (const CompileSetError& bad : set.errors) {
+            group.errors.push_back(bad.line == 0 ? bad.message
+                                                 : Located(bad.file, bad.line, bad.message));
+        }
+        groups.projects.push_back(std::move(group));
+    }
+    return groups;
+}
+
+std::string NotCompiledLine(const std::string& path) {
+    return path + ": not compiled (no file of its project imports it); left as it is\n";
+}
+
 } // namespace
 
 ProjectRunResult RunProject(std::vector<ProjectFileText> files, const ProjectRunOptions& options) {
     ProjectRunResult run;
     std::erase_if(files, [](const ProjectFileText& file) { return !IsCcsPath(file.path); });
-    std::sort(files.begin(), files.end(),
-              [](const ProjectFileText& a, const ProjectFileText& b) { return a.path < b.path; });
+    const auto byPath = [](const ProjectFileText& a, const ProjectFileText& b) {
+        return a.path < b.path;
+    };
+    std::sort(files.begin(), files.end(), byPath);
     if (files.empty()) {
         run.errors.push_back("no .ccs file in the project");
         return run;
@@ -333,6 +440,21 @@ ProjectRunResult RunProject(std::vector<ProjectFileText> files, const ProjectRun
     using Choice = ProjectRunOptions::Dictionary;
     if (options.dictionary == Choice::Tune && options.expand) {
         run.errors.push_back("a dictionary is tuned for compression, not for expanding");
+        return run;
+    }
+    ProjectGroups groups = GroupProjects(files);
+    // A tuned dictionary that no build compiles would leave the game with
+    // its own while the text is compressed with that one.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!groups.compiled[i] && IsTunedDictionaryFile(files[i].text)) {
+            run.errors.push_back(
+                files[i].path +
+                ":1: a tuned dictionary that the build does not compile, since no file of its "
+                "project imports it: the game would keep its own dictionary; move it to the top "
+                "of the script folder or import it, or remove it");
+        }
+    }
+    if (!run.Ok()) {
         return run;
     }
     DictionaryInUse dictionary;
@@ -349,28 +471,55 @@ ProjectRunResult RunProject(std::vector<ProjectFileText> files, const ProjectRun
             run.errors.push_back("a tuned dictionary is a .ccs file, not " + tuneTarget);
             return run;
         }
-        std::vector<ProjectSource> sources;
-        for (const ProjectFileText& file : files) {
-            sources.push_back({file.path, file.text});
+        // Each project's files as its build compiles them, read by itself.
+        std::vector<std::vector<ProjectSource>> projects;
+        for (const ProjectGroups::Group& group : groups.projects) {
+            run.errors.insert(run.errors.end(), group.errors.begin(), group.errors.end());
+            std::vector<ProjectSource> sources;
+            for (const std::size_t file : group.files) {
+                sources.push_back({files[file].path, files[file].text});
+            }
+            projects.push_back(std::move(sources));
+        }
+        if (!run.Ok()) {
+            return run;
         }
         const TuneTarget target{tuneTarget, true, dictionary.path == tuneTarget};
-        TuneOutcome tuned = TuneProject(sources, dictionary, false, target, options.toolVersion);
+        TuneOutcome tuned = TuneProjects(projects, dictionary, false, target, options.toolVersion);
         if (!tuned.Ok()) {
             run.errors = std::move(tuned.errors);
             return run;
         }
-        run.notes.push_back(std::move(tuned.report));
         // The project holds the new file from now on, and is compressed
         // with it, as a second run would find it.
         const auto at = std::find_if(files.begin(), files.end(), [&](const ProjectFileText& f) {
             return f.path == tuneTarget;
         });
+        if (at != files.end() && !at->text.empty() && !IsTunedDictionaryFile(at->text)) {
+            // A module of the user's, never written over.
+            run.errors.push_back(tuneTarget +
+                                 " exists and is not a tuned dictionary; it is left as it is: "
+                                 "name a new file, or remove that one first");
+            return run;
+        }
         if (at == files.end()) {
             files.push_back({tuneTarget, {}});
-            std::sort(files.begin(), files.end(),
-                      [](const auto& a, const auto& b) { return a.path < b.path; });
+            std::sort(files.begin(), files.end(), byPath);
         }
         newDictionary = std::move(tuned.fileText);
+        const auto placed = std::find_if(files.begin(), files.end(),
+                                         [&](const auto& f) { return f.path == tuneTarget; });
+        const std::string before = std::exchange(placed->text, *newDictionary);
+        groups = GroupProjects(files);
+        if (!groups.compiled[static_cast<std::size_t>(placed - files.begin())]) {
+            run.errors.push_back(tuneTarget +
+                                 " would be a tuned dictionary that the build does not compile, "
+                                 "since no file of its project imports it: write it at the top "
+                                 "of the script folder");
+            return run;
+        }
+        placed->text = before;
+        run.notes.push_back(std::move(tuned.report));
         if (!ReadDictionaryInUse(*newDictionary, tuneTarget, dictionary, error)) {
             run.errors.push_back(error);
             return run;
@@ -383,55 +532,100 @@ ProjectRunResult RunProject(std::vector<ProjectFileText> files, const ProjectRun
     }
 
     run.files.resize(files.size());
-    std::vector<std::size_t> inProject;
-    std::vector<ProjectSource> sources;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        ProjectFileOutcome& outcome = run.files[i];
-        outcome.path = files[i].path;
-        if (newDictionary && files[i].path == tuneTarget) {
-            outcome.dictionaryFile = true;
-            if (*newDictionary != files[i].text) {
-                outcome.changed = *newDictionary;
+    std::vector<bool> converted(files.size(), false);
+    std::vector<bool> refused(files.size(), false);
+    std::string report;
+    const auto isDictionaryFile = [&](std::size_t i) {
+        return (newDictionary && files[i].path == tuneTarget) ||
+               IsTunedDictionaryFile(files[i].text);
+    };
+    for (const ProjectGroups::Group& group : groups.projects) {
+        if (!group.errors.empty()) {
+            // The project cannot be read as its build reads it: its files
+            // stay as they are, and the other projects go on.
+            for (const std::string& bad : group.errors) {
+                run.notes.push_back(bad + "; the files of '" + group.folder +
+                                    "' are left as they are");
+            }
+            for (const std::size_t file : group.files) {
+                refused[file] = true;
             }
             continue;
         }
-        if (IsTunedDictionaryFile(files[i].text)) {
-            // The dictionary's own file is code, never dialogue.
-            outcome.dictionaryFile = true;
-            continue;
-        }
-        if (!options.expand) {
-            inProject.push_back(i);
-            sources.push_back({files[i].path, files[i].text});
-            continue;
-        }
-        try {
-            const FileConversion expanded = ExpandCcsFile(files[i].text, dictionary, true);
-            outcome.before = expanded.before;
-            outcome.after = expanded.after;
-            if (expanded.result != files[i].text) {
-                outcome.changed = expanded.result;
+        std::vector<std::size_t> inProject;
+        std::vector<ProjectSource> sources;
+        for (const std::size_t file : group.files) {
+            if (!isDictionaryFile(file)) {
+                inProject.push_back(file);
+                sources.push_back({files[file].path, files[file].text});
             }
-        } catch (const CcsError& bad) {
-            run.errors.push_back(Located(files[i].path, bad.line(), bad.what()));
+        }
+        std::vector<ProjectFileOutcome> outcomes(inProject.size());
+        if (options.expand) {
+            for (std::size_t k = 0; k < inProject.size(); ++k) {
+                try {
+                    const FileConversion expanded =
+                        ExpandCcsFile(sources[k].text, dictionary, true);
+                    outcomes[k].before = expanded.before;
+                    outcomes[k].after = expanded.after;
+                    if (expanded.result != sources[k].text) {
+                        outcomes[k].changed = expanded.result;
+                    }
+                } catch (const CcsError& bad) {
+                    run.errors.push_back(Located(sources[k].name, bad.line(), bad.what()));
+                }
+            }
+        } else {
+            std::vector<ProjectConversion> compressed =
+                CompressProject(sources, dictionary, options.optimal, true, &report);
+            for (std::size_t k = 0; k < inProject.size(); ++k) {
+                ProjectConversion& conversion = compressed[k];
+                if (conversion.failed) {
+                    run.errors.push_back(
+                        Located(sources[k].name, conversion.errorLine, conversion.error));
+                    continue;
+                }
+                outcomes[k].before = conversion.conversion.before;
+                outcomes[k].after = conversion.conversion.after;
+                outcomes[k].leftAlone = std::move(conversion.conversion.leftAlone);
+                if (conversion.conversion.result != sources[k].text) {
+                    outcomes[k].changed = std::move(conversion.conversion.result);
+                }
+            }
+        }
+        for (std::size_t k = 0; k < inProject.size(); ++k) {
+            const std::size_t file = inProject[k];
+            if (!converted[file]) {
+                converted[file] = true;
+                run.files[file] = std::move(outcomes[k]);
+            } else if (run.files[file].changed != outcomes[k].changed) {
+                run.notes.push_back(files[file].path +
+                                    ": compiled by two projects that read it differently; left "
+                                    "as it is");
+                refused[file] = true;
+            }
         }
     }
-    std::string report;
-    std::vector<ProjectConversion> compressed =
-        CompressProject(sources, dictionary, options.optimal, true, &report);
-    for (std::size_t k = 0; k < inProject.size(); ++k) {
-        ProjectFileOutcome& outcome = run.files[inProject[k]];
-        ProjectConversion& converted = compressed[k];
-        if (converted.failed) {
-            run.errors.push_back(Located(outcome.path, converted.errorLine, converted.error));
-            continue;
+    std::string notCompiled;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ProjectFileOutcome& outcome = run.files[i];
+        if (refused[i]) {
+            outcome = ProjectFileOutcome();
         }
-        outcome.before = converted.conversion.before;
-        outcome.after = converted.conversion.after;
-        outcome.leftAlone = std::move(converted.conversion.leftAlone);
-        if (converted.conversion.result != sources[k].text) {
-            outcome.changed = std::move(converted.conversion.result);
+        outcome.path = files[i].path;
+        if (isDictionaryFile(i)) {
+            // The dictionary's own file is code, never dialogue.
+            outcome.dictionaryFile = true;
+            if (newDictionary && files[i].path == tuneTarget && *newDictionary != files[i].text) {
+                outcome.changed = *newDictionary;
+            }
+        } else if (!groups.compiled[i]) {
+            outcome.notCompiled = true;
+            notCompiled += NotCompiledLine(files[i].path);
         }
+    }
+    if (!notCompiled.empty()) {
+        run.notes.push_back(std::move(notCompiled));
     }
     if (!report.empty()) {
         run.notes.push_back(std::move(report));

@@ -270,4 +270,60 @@ CompileSet FindCompileSet(const std::vector<std::string>& topFiles,
     return set;
 }
 
+bool IsScriptFolderName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower == "ccscript" || lower.starts_with("ccscript-");
+}
+
+std::vector<std::optional<std::string>>
+ScriptFoldersOfFiles(const std::vector<std::string>& pathsInFolder) {
+    std::vector<std::optional<std::string>> folders(pathsInFolder.size());
+    bool any = false;
+    for (std::size_t i = 0; i < pathsInFolder.size(); ++i) {
+        const std::string& path = pathsInFolder[i];
+        // The folders above the file, the nearest first.
+        for (std::size_t end = path.rfind('/'); end != std::string::npos && end > 0;
+             end = path.rfind('/', end - 1)) {
+            const std::size_t start = path.rfind('/', end - 1);
+            const std::size_t from = start == std::string::npos ? 0 : start + 1;
+            if (IsScriptFolderName(std::string_view(path).substr(from, end - from))) {
+                folders[i] = path.substr(0, end);
+                any = true;
+                break;
+            }
+            if (start == std::string::npos) {
+                break;
+            }
+        }
+    }
+    if (!any) {
+        std::fill(folders.begin(), folders.end(), std::string());
+    }
+    return folders;
+}
+
+CompileSet FindFolderCompileSet(std::string_view folder, std::vector<std::string> paths,
+                                const std::vector<std::string>& extraRoots,
+                                const ScriptFileAccess& access) {
+    std::string prefix(folder);
+    if (!prefix.empty() && prefix.back() != '/') {
+        prefix += '/';
+    }
+    std::erase_if(paths, [&](const std::string& path) {
+        return !path.starts_with(prefix) || path.find('/', prefix.size()) != std::string::npos ||
+               !HasCcsExtension(path);
+    });
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> top;
+    for (const std::string& path : paths) {
+        if (std::optional<std::string> found = access.find(path)) {
+            top.push_back(std::move(*found));
+        }
+    }
+    return FindCompileSet(top, extraRoots, access);
+}
+
 } // namespace zumbrel

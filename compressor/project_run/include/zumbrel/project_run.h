@@ -186,6 +186,9 @@ struct ProjectFileOutcome {
     std::vector<LeftAloneLabel> leftAlone;
     // A tuned dictionary file: left as it is, not counted.
     bool dictionaryFile = false;
+    // A file that no project's build compiles (no file of its project
+    // imports it): left as it is, not counted.
+    bool notCompiled = false;
 };
 
 struct ProjectRunResult {
@@ -206,7 +209,14 @@ struct ProjectRunResult {
 
 // `files`: every file of the project, paths relative to where the project's
 // folder lies ("project/ccscript/main.ccs"), as the command line would be
-// given "project". Files not named .ccs are not read.
+// given "project". Files not named .ccs are not read. The files are grouped
+// into projects as the command line groups a folder given: one per script
+// folder ("ccscript" or "ccscript-..." in any case) inside it, or the folder
+// itself when it is one or holds none; each project compiles the .ccs files
+// at its top and what they import. A file that no project compiles is left
+// as it is and named in the notes ("...: not compiled (...); left as it is");
+// a project that cannot be read (two modules of one name) is left whole,
+// named in the notes, while the others go on.
 ProjectRunResult RunProject(std::vector<ProjectFileText> files, const ProjectRunOptions& options);
 
 } // namespace zumbrel

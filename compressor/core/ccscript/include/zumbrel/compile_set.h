@@ -60,6 +60,26 @@ CompileSet FindCompileSet(const std::vector<std::string>& topFiles,
                           const std::vector<std::string>& extraRoots,
                           const ScriptFileAccess& access);
 
+// Whether a folder name makes a script folder: "ccscript" or "ccscript-..."
+// in any case.
+bool IsScriptFolderName(std::string_view name);
+
+// The projects of a folder given that lies in no script folder, from the
+// paths of its .ccs files inside it ("/" between parts): for each file, the
+// nearest folder above it named as a script folder, as a path inside the
+// folder given. A folder that holds no script folder is one project: then
+// every file gets "" (the folder given). When it holds some, a file outside
+// all of them gets nothing: it is compiled only when a project imports it.
+std::vector<std::optional<std::string>>
+ScriptFoldersOfFiles(const std::vector<std::string>& pathsInFolder);
+
+// The compile set of the script folder `folder`: its top-level files are
+// those of `paths` (any order, paths as `folder` + "/" + name) that lie
+// directly in it and are named .ccs, in name order, as `find` names them.
+CompileSet FindFolderCompileSet(std::string_view folder, std::vector<std::string> paths,
+                                const std::vector<std::string>& extraRoots,
+                                const ScriptFileAccess& access);
+
 // An import of a source: the path it names as the compiler looks for it
 // ("name.ccs" for "import name"), and its line.
 struct ScriptImport {
