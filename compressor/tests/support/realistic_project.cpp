@@ -340,7 +340,7 @@ std::string Generator::Label(std::size_t file, std::size_t label) {
         line({dialogue(), Use("next")});
         line({"menu {"});
         line({"    \"Yes\":", Use("goto", {Target(file)})});
-        line({"    \"No\":", dialogue(), Use("end")});
+        line({"    \"No\": {", dialogue(), Use("end"), "}"});
         line({"}"});
         break;
     case 7: { // A present.
