@@ -50,6 +50,18 @@ if [ "$gui" = 1 ]; then
     grep -qx 'MimeType=application/vnd.nintendo.snes.rom;' "$kestrow_entry" ||
         fail "$kestrow_entry declares no MimeType=application/vnd.nintendo.snes.rom;"
     grep -qx 'Exec=kestrow %f' "$kestrow_entry" || fail "$kestrow_entry does not pass the file (%f)"
+    # GLib, which menus and file managers read the entries with, takes both
+    # and makes Kestrow the handler of ROM images once the package's trigger
+    # (update-desktop-database) has run. Only the staged files are seen: no
+    # entry of this machine or of its user.
+    update-desktop-database "$usr/share/applications"
+    mkdir -p "$work/home/data" "$work/home/config"
+    env -i HOME="$work/home" PATH="$usr/bin:/usr/bin:/bin" \
+        XDG_DATA_DIRS="$usr/share" XDG_DATA_HOME="$work/home/data" \
+        XDG_CONFIG_HOME="$work/home/config" XDG_CONFIG_DIRS="$work/home/config" \
+        XDG_CURRENT_DESKTOP=GNOME \
+        /usr/bin/python3 "$here/check_desktop_entries.py" "$usr" ||
+        fail "GLib does not take the menu entries as installed"
     # The installed window programs answer --version and --help without a
     # display, and otherwise start and keep running until stopped.
     for program in zumbrel kestrow; do

@@ -1,6 +1,4 @@
 #!/usr/bin/env bash
-# Sets up (installs what is missing, configures, builds) and starts Zumbrel.
-set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
-exec "$root/build/compressor/gui/zumbrel" "$@"
+# Sets up (installs what is missing, builds Zumbrel alone in the Release tree
+# build-release/) and starts Zumbrel. ./scripts/test.sh builds everything.
+exec "$(dirname "${BASH_SOURCE[0]}")/window.sh" zumbrel compressor/gui/zumbrel "$@"

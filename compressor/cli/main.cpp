@@ -12,9 +12,7 @@
 #include "quoted_name.h"
 
 #include "zumbrel/ccscript.h"
-#include "zumbrel/dialogue_runs.h"
-#include "zumbrel/dictionary_tuner.h"
-#include "zumbrel/project.h"
+#include "zumbrel/project_run.h"
 #include "zumbrel/tuned_dictionary_file.h"
 
 #include <algorithm>
@@ -400,76 +398,44 @@ int Tune(const Options& options) {
         return kFailure;
     }
     std::vector<std::string> texts;
-    std::vector<zumbrel::ProjectFile> files;
+    std::vector<std::string> names;
     zumbrel::cli::LargeBuffer buffer;
     for (const zumbrel::cli::InputFile& input : list.files) {
         buffer.resize(0);
         if (!ReadInput(input.path, buffer)) {
             return kFailure;
         }
-        if (zumbrel::IsTunedDictionaryFile(buffer.view())) {
-            continue;
-        }
         texts.emplace_back(buffer.view());
-        files.push_back({Shown(input.path), {}});
+        names.push_back(Shown(input.path));
     }
-    std::vector<std::string_view> sources(texts.begin(), texts.end());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        files[i].source = sources[i];
+    std::vector<zumbrel::ProjectSource> sources;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        sources.push_back({names[i], texts[i]});
     }
-    const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
-    std::size_t codes = 0;
-    bool unreadable = false;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const zumbrel::FileDialogue& file = project.files[i];
-        if (file.failed) {
-            // Its dialogue could not be counted: a dictionary tuned without
-            // it would not be the project's.
-            Error(files[i].name + ":" + std::to_string(file.errorLine) + ": " + file.error);
-            unreadable = true;
-        }
-        for (const zumbrel::DialogueSegment& segment : file.segments) {
-            codes += segment.kind == zumbrel::SegmentKind::DictionaryCode &&
-                     !dictionary.PhraseOf(zumbrel::SegmentCode(sources[i], segment)).empty();
-        }
+    const bool inProject =
+        zumbrel::cli::IsCcsName(target) && zumbrel::cli::LiesInProjectOf(target, options.inputs);
+    const zumbrel::TuneTarget where{Shown(target), inProject,
+                                    !dictionary.IsGame() &&
+                                        zumbrel::cli::SameFile(target, dictionary.path)};
+    // Messages name the current dictionary's file as the listing does.
+    zumbrel::DictionaryInUse current = dictionary;
+    if (!current.IsGame()) {
+        current.path = Shown(current.path);
     }
-    if (unreadable) {
+    const zumbrel::TuneOutcome tuned = zumbrel::TuneProject(
+        sources, current, options.dictionary.has_value(), where, ZUMBREL_VERSION);
+    for (const std::string& error : tuned.errors) {
+        Error(error);
+    }
+    if (!tuned.Ok()) {
         return kFailure;
     }
-    const std::vector<zumbrel::TextRun> runs = zumbrel::DialogueRuns(
-        sources, project, [&](std::uint16_t code) { return dictionary.PhraseOf(code); });
-    if (runs.empty()) {
-        Error("no dialogue to tune a dictionary for in the files given");
-        return kFailure;
-    }
-    if (codes > 0 && zumbrel::cli::IsCcsName(target) &&
-        zumbrel::cli::LiesInProjectOf(target, options.inputs)) {
-        Error("the dialogue holds " + std::to_string(codes) + " codes of " +
-              (dictionary.IsGame() ? std::string("the game's dictionary")
-                                   : "the tuned dictionary in " + Shown(dictionary.path)) +
-              ", which a new dictionary in the project would read as its own phrases: expand "
-              "the project first (zumbrel-cli --expand --in-place), or write " +
-              Shown(target) + " outside it");
-        return kFailure;
-    }
-    if (!dictionary.IsGame() && !options.dictionary && zumbrel::cli::IsCcsName(target) &&
-        zumbrel::cli::LiesInProjectOf(target, options.inputs) &&
-        !zumbrel::cli::SameFile(target, dictionary.path)) {
-        Error("the project already holds the tuned dictionary " + Shown(dictionary.path) +
-              "; a second one would make it unusable: write over that one, or remove it first");
-        return kFailure;
-    }
-    const zumbrel::TunedDictionary tuned = zumbrel::TuneDictionary(runs);
     zumbrel::cli::FileWriter writer(target);
-    if (!writer.Write(zumbrel::WriteTunedDictionaryFile(tuned.phrases, ZUMBREL_VERSION))) {
+    if (!writer.Write(tuned.fileText)) {
         Error(writer.Error());
         return kFailure;
     }
-    const std::string report = Shown(target) + ": " + std::to_string(tuned.phrases.size()) +
-                               " phrases" +
-                               (tuned.isGameDictionary ? " (the game's own served best)" : "") +
-                               "\n" + zumbrel::cli::DictionaryReport(runs, tuned.phrases);
-    return Report(report) ? 0 : kFailure;
+    return Report(tuned.report) ? 0 : kFailure;
 }
 
 // Decides once what the run does, then where its results go.

@@ -1,14 +1,12 @@
 #include "pipeline.h"
 
 #include "zumbrel/ccscript.h"
-#include "zumbrel/dialogue_runs.h"
-#include "zumbrel/dictionary_tuner.h"
 #include "zumbrel/engine.h"
 #include "zumbrel/expand.h"
 #include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
 #include "zumbrel/phrase_dictionary.h"
-#include "zumbrel/project.h"
+#include "zumbrel/project_run.h"
 
 #include <utility>
 
@@ -88,68 +86,28 @@ Conversion Pipeline::Convert(std::string_view text, bool ccs) const {
 
 std::vector<ProjectConversion> Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs,
                                                         std::string* dictionaryReport) const {
-    std::vector<ProjectFile> files;
-    files.reserve(inputs.size());
+    std::vector<ProjectSource> sources;
+    sources.reserve(inputs.size());
     for (const ProjectInput& input : inputs) {
-        files.push_back({input.name, input.text});
+        sources.push_back({input.name, input.text});
     }
-    const ProjectDialogue project = ReadProject(files);
+    std::vector<zumbrel::ProjectConversion> converted =
+        CompressProject(sources, dictionary_, operation_ == Operation::CompressOptimal,
+                        countsSizes_, dictionaryReport);
     std::vector<ProjectConversion> out(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const FileDialogue& file = project.files[i];
-        ProjectConversion& converted = out[i];
-        if (file.failed) {
-            converted.failed = true;
-            converted.errorLine = file.errorLine;
-            converted.error = file.error;
-            continue;
+        out[i].failed = converted[i].failed;
+        out[i].errorLine = converted[i].errorLine;
+        out[i].error = std::move(converted[i].error);
+        Conversion& conversion = out[i].conversion;
+        conversion.result = std::move(converted[i].conversion.result);
+        conversion.before = converted[i].conversion.before;
+        conversion.after = converted[i].conversion.after;
+        for (const LeftAloneLabel& label : converted[i].conversion.leftAlone) {
+            conversion.leftAlone.push_back(LeftAloneLine(label));
         }
-        Conversion& conversion = converted.conversion;
-        const auto compress = [this](std::string_view run) { return CompressRun(run); };
-        if (dictionary_.IsGame()) {
-            conversion.result = CompressFile(inputs[i].text, file, compress,
-                                             operation_ == Operation::CompressOptimal);
-        } else {
-            conversion.result = CompressFile(inputs[i].text, file, *dictionary_.dictionary);
-        }
-        for (const LabelLeftAlone& label : file.leftAlone) {
-            conversion.leftAlone.push_back(file.name + ":" + std::to_string(label.line) + " " +
-                                           label.label + ": " + label.reason);
-        }
-        if (countsSizes_) {
-            conversion.before = DialogueGameBytes(inputs[i].text);
-            conversion.after = DialogueGameBytes(conversion.result);
-        }
-    }
-    if (dictionaryReport != nullptr && !dictionary_.IsGame()) {
-        std::vector<std::string_view> sources;
-        for (const ProjectInput& input : inputs) {
-            sources.push_back(input.text);
-        }
-        *dictionaryReport = DictionaryReport(
-            DialogueRuns(sources, project,
-                         [this](std::uint16_t code) { return dictionary_.PhraseOf(code); }),
-            dictionary_.phrases);
     }
     return out;
-}
-
-std::string DictionaryReport(std::span<const TextRun> runs, std::span<const Phrase> phrases) {
-    const DictionaryScore tuned = ScoreDictionary(runs, phrases);
-    const DictionaryScore game = ScoreDictionary(runs, GameDictionaryPhrases());
-    const auto signedBytes = [](std::size_t a, std::size_t b) {
-        std::string difference = std::to_string(a >= b ? a - b : b - a);
-        if (a < b) {
-            difference.insert(0, 1, '-');
-        }
-        return difference;
-    };
-    return "printed text with the tuned dictionary: " + std::to_string(tuned.dialogueBytes) +
-           " game bytes, its phrases " + std::to_string(tuned.dictionaryBytes) + " bytes\n" +
-           "printed text with the game's dictionary: " + std::to_string(game.dialogueBytes) +
-           " game bytes, its phrases " + std::to_string(game.dictionaryBytes) + " bytes\n" +
-           "net gain against the game's dictionary: " + signedBytes(game.Total(), tuned.Total()) +
-           " bytes\n";
 }
 
 } // namespace zumbrel::cli

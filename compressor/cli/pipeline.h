@@ -135,9 +135,4 @@ private:
     bool countsSizes_;
 };
 
-// What a tuned dictionary does for dialogue of `runs`, against the game's,
-// both with the fewest-bytes parse: the dialogue's game bytes and the
-// phrases' own bytes with each, and the net gain, one line each.
-std::string DictionaryReport(std::span<const TextRun> runs, std::span<const Phrase> phrases);
-
 } // namespace zumbrel::cli

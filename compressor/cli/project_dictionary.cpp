@@ -2,8 +2,6 @@
 
 #include "quoted_name.h"
 
-#include "zumbrel/tuned_dictionary_file.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -27,16 +25,10 @@ bool StartsLikeTunedDictionary(const fs::path& path) {
     std::string head(256, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
-    return IsTunedDictionaryFile(head);
+    return zumbrel::StartsLikeTunedDictionary(head);
 }
 
 } // namespace
-
-std::string_view DictionaryInUse::PhraseOf(std::uint16_t code) const {
-    const PhraseEntry* entry =
-        IsGame() ? PhraseDictionary::Game().Find(code) : dictionary->Find(code);
-    return entry != nullptr ? std::string_view(entry->phrase) : std::string_view();
-}
 
 std::optional<ProjectFolder> ProjectFolderOf(const std::string& input) {
     std::error_code error;
@@ -124,31 +116,7 @@ bool LoadTunedDictionary(const std::string& path, DictionaryInUse& into, std::st
         return false;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    try {
-        const TunedDictionaryFile file = ReadTunedDictionaryFile(text, path);
-        // Each phrase once, under the first code that expands to it: the
-        // compressors take no phrase twice.
-        std::vector<PhraseEntry> entries;
-        std::vector<bool> entered(file.phrases.size(), false);
-        for (std::size_t slot = 0; slot < file.slots.size(); ++slot) {
-            const std::size_t phrase = file.slots[slot];
-            if (!entered[phrase]) {
-                entered[phrase] = true;
-                entries.push_back({static_cast<std::uint16_t>(PhraseDictionary::kFirstCode + slot),
-                                   PhraseSpelling(file.phrases[phrase])});
-            }
-        }
-        into.dictionary = std::make_shared<const PhraseDictionary>(std::move(entries));
-        into.phrases = file.phrases;
-        into.path = path;
-    } catch (const DictionaryFileError& bad) {
-        error = bad.what();
-        return false;
-    } catch (const DictionaryError& bad) {
-        error = path + ": " + bad.what();
-        return false;
-    }
-    return true;
+    return ReadDictionaryInUse(text, path, into, error);
 }
 
 bool ChooseDictionary(const std::optional<std::string>& option,

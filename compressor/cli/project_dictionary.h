@@ -4,30 +4,16 @@
 // dictionary file, named with --dictionary or found in the project that the
 // inputs belong to.
 
-#include "zumbrel/phrase_dictionary.h"
-#include "zumbrel/text_token.h"
+#include "zumbrel/project_run.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zumbrel::cli {
 
-struct DictionaryInUse {
-    // The tuned dictionary file, as given or found; empty for the game's.
-    std::string path;
-    // The file's phrases, in the order it defines them.
-    std::vector<Phrase> phrases;
-    // The phrases for the compressors, each under the first code that
-    // expands to it; nullptr for the game's dictionary.
-    std::shared_ptr<const PhraseDictionary> dictionary;
-
-    bool IsGame() const { return dictionary == nullptr; }
-    // The phrase that a code stands for, as CCScript spells it; empty when
-    // it has none.
-    std::string_view PhraseOf(std::uint16_t code) const;
-};
+// The dictionary of a run, as the project run library holds it.
+using DictionaryInUse = zumbrel::DictionaryInUse;
 
 // The folder that a CCScript input belongs to, where its tuned dictionary
 // is looked for.

@@ -1,5 +1,6 @@
 #include "kestrow/ascii_control.h"
 #include "kestrow/name_table.h"
+#include "kestrow/rom_image.h"
 
 #include "test_images.h"
 
@@ -109,6 +110,57 @@ TEST_F(NameTableTest, EveryAccessUsesTheLayoutOfTheFile) {
         EXPECT_EQ(Slice(single, tableAt + 6, 6), (Bytes{0x7E, 0x95, 0xA3, 0xA3, 0x00, 0x00}));
         EXPECT_EQ(ReadNameTable(path).names[1], "Ness  ");
         EXPECT_EQ(single.size(), before.size());
+    }
+}
+
+// An image held in memory (the browser page's case) is read and written
+// exactly as the same bytes in a file.
+TEST_F(NameTableTest, ImagesInMemoryFollowTheRulesOfFiles) {
+    for (const LayoutCase& c : kLayoutCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.File("rom.sfc");
+        MakeImage(path, c.size, c.titleAt);
+        Poke(path, kPlainTable, DistinctTable('A'));
+        Poke(path, kHeaderedTable, DistinctTable('a'));
+        Bytes image = ReadAll(path);
+
+        const NameTable fromFile = ReadNameTable(path);
+        const NameTable inMemory = ReadNameTable(image, "rom.sfc");
+        EXPECT_EQ(inMemory.layout.headered, fromFile.layout.headered);
+        EXPECT_EQ(inMemory.layout.titled, fromFile.layout.titled);
+        EXPECT_EQ(inMemory.layout.tableOffset, fromFile.layout.tableOffset);
+        EXPECT_EQ(inMemory.fields, fromFile.fields);
+        EXPECT_EQ(inMemory.names, fromFile.names);
+
+        Names names = fromFile.names;
+        names[0] = "Ness";
+        names[48] = "Zz.9!";
+        WriteNameTable(path, names);
+        UpdateNameTable(image, "rom.sfc",
+                        [&](const NameTable& current) { return PlanNames(current, names); });
+        EXPECT_TRUE(image == ReadAll(path)) << "memory and file differ after the same write";
+
+        // A plan that refuses leaves the image as it was.
+        const Bytes before = image;
+        EXPECT_THROW(UpdateNameTable(image, "rom.sfc",
+                                     [](const NameTable&) -> Fields { throw RomError("x", "no"); }),
+                     RomError);
+        EXPECT_TRUE(image == before);
+    }
+
+    for (const std::size_t size :
+         {std::size_t(0), std::size_t(100), std::size_t(kPlainTable + kTableLength - 1)}) {
+        Bytes image(size);
+        try {
+            ReadNameTable(image, "short.sfc");
+            ADD_FAILURE() << "no error for " << size << " bytes";
+        } catch (const RomError& e) {
+            EXPECT_EQ(std::string(e.what()), "short.sfc: file too short to hold the name table");
+        }
+        EXPECT_THROW(
+            UpdateNameTable(image, "short.sfc", [](const NameTable& t) { return t.fields; }),
+            RomError);
+        EXPECT_EQ(image.size(), size);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "kestrow/ascii_control.h"
 
 #include "rom_file.h"
+#include "rom_layout.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,22 +17,10 @@ RomError::RomError(std::string path, std::string reason)
 
 namespace {
 
-Fields ReadFields(const detail::RomFile& file) {
+NameTable TableOf(const detail::RomFile& file) {
     std::array<std::uint8_t, kTableLength> table{};
     file.ReadAt(file.layout().tableOffset, table.data(), table.size());
-    Fields fields{};
-    for (int k = 0; k < kFieldCount; ++k)
-        std::copy_n(table.begin() + k * kFieldLength, kFieldLength, fields[k].begin());
-    return fields;
-}
-
-NameTable TableOf(const detail::RomFile& file) {
-    NameTable table;
-    table.layout = file.layout();
-    table.fields = ReadFields(file);
-    for (int k = 0; k < kFieldCount; ++k)
-        table.names[k] = DecodeField(table.fields[k]);
-    return table;
+    return detail::DecodeTable(file.layout(), table.data());
 }
 
 } // namespace

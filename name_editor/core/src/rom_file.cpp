@@ -1,5 +1,7 @@
 #include "rom_file.h"
 
+#include "rom_layout.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,37 +15,9 @@ namespace kestrow::detail {
 
 namespace {
 
-constexpr std::string_view kTitle = "EARTH BOUND";
-// Where the internal title lies in an image without and with a copier header.
-constexpr std::int64_t kTitleOffsetPlain = 0xFFC0;
-constexpr std::int64_t kTitleOffsetHeadered = kTitleOffsetPlain + kCopierHeaderLength;
-constexpr std::int64_t kBankSize = 32 * 1024;
-
 // The system's text for an errno value ("Permission denied", ...).
 std::string SystemText(int error) {
     return std::generic_category().message(error);
-}
-
-// Decides where the name table lies in a file of `size` bytes whose bytes at
-// 0xFFC0 and 0x101C0 are given (empty when the file ends before them).
-RomLayout DecideLayout(std::int64_t size, std::string_view titleAt0xFFC0,
-                       std::string_view titleAt0x101C0) {
-    bool headered;
-    if (titleAt0xFFC0 == kTitle) {
-        headered = false;
-    } else if (titleAt0x101C0 == kTitle) {
-        headered = true;
-    } else {
-        // No title where either layout puts it: an image of whole 32 KiB
-        // banks has no copier header; anything else keeps the positions of
-        // the headered layout.
-        headered = size % kBankSize != 0;
-    }
-    RomLayout layout;
-    layout.headered = headered;
-    layout.titled = titleAt0xFFC0 == kTitle || titleAt0x101C0 == kTitle;
-    layout.tableOffset = kFirstPosition - 1 - (headered ? 0 : kCopierHeaderLength);
-    return layout;
 }
 
 // While it lives, SIGXFSZ is ignored: a write that meets a file size limit
