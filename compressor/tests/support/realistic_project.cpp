@@ -340,7 +340,7 @@ std::string Generator::Label(std::size_t file, std::size_t label) {
         line({dialogue(), Use("next")});
         line({"menu {"});
         line({"    \"Yes\":", Use("goto", {Target(file)})});
-        line({"    \"No\":", dialogue(), Use("end")});
+        line({"    \"No\": {", dialogue(), Use("end"), "}"});
         line({"}"});
         break;
     case 7: { // A present.
@@ -420,8 +420,8 @@ ProjectFiles Generator::Run() {
     for (const Area& area : kAreas) {
         fileCount += area.files;
     }
-    // About 330 bytes a label, main.ccs's line for it included.
-    constexpr std::size_t kLabelBytes = 330;
+    // About 300 bytes a label, main.ccs's line for it included.
+    constexpr std::size_t kLabelBytes = 300;
     const std::size_t labelsPerFile =
         std::max<std::size_t>(4, approxBytes_ / kLabelBytes / fileCount);
     std::size_t address = 0xC51B12;
