@@ -76,11 +76,7 @@ Conversion Pipeline::Convert(std::string_view text) const {
 std::vector<ProjectConversion>
 Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs, std::string* dictionaryReport,
                          const std::function<void(std::size_t)>& converting) const {
-    std::vector<ProjectSource> sources;
-    sources.reserve(inputs.size());
-    for (const ProjectInput& input : inputs) {
-        sources.push_back({input.name, input.text});
-    }
+    const std::vector<ProjectSource>& sources = inputs;
     std::vector<ProjectConversion> out(inputs.size());
     if (operation_ == Operation::Expand) {
         std::vector<ProjectSource> results = sources;

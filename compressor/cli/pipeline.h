@@ -49,10 +49,7 @@ struct Conversion {
 };
 
 // One CCScript file of a project: how it is shown, and its text.
-struct ProjectInput {
-    std::string name;
-    std::string_view text;
-};
+using ProjectInput = zumbrel::ProjectSource;
 
 // A file of a project as converted, or why it is left as it is.
 struct ProjectConversion {
