@@ -314,6 +314,18 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
                                      Destination destination, std::string& dictionaryReport,
                                      Steps& steps) {
     std::vector<Converted> converted(list.files.size());
+    // The projects' files first, each read once, then their projects.
+    std::vector<bool> unread(list.files.size(), false);
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        if (const std::optional<std::size_t> at = scripts.run.inputs[i]) {
+            steps.BeginReading(list.files[i].path);
+            std::string error;
+            if (!zumbrel::cli::ReadScriptFile(scripts.run.files[*at], error)) {
+                Error(error);
+                unread[i] = true;
+            }
+        }
+    }
     std::vector<std::optional<zumbrel::cli::ProjectConversion>> outcome;
     std::vector<bool> refused;
     ConvertProjects(pipeline, scripts, outcome, refused, dictionaryReport, steps);
@@ -322,15 +334,12 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
         pipeline.Operation() == zumbrel::cli::Operation::Expand ? "expanding" : "compressing";
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
-        steps.BeginReading(input.path);
         Converted& into = converted[i];
         if (const std::optional<std::size_t> at = scripts.run.inputs[i]) {
-            zumbrel::cli::ScriptFile& file = scripts.run.files[*at];
-            std::string error;
-            if (!zumbrel::cli::ReadScriptFile(file, error)) {
-                Error(error);
+            if (unread[i]) {
                 continue;
             }
+            const zumbrel::cli::ScriptFile& file = scripts.run.files[*at];
             into.text = file.text;
             into.stamp = file.stamp;
             if (scripts.dictionaryFiles.count(*at) != 0) {
@@ -350,6 +359,7 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
             }
             continue;
         }
+        steps.BeginReading(input.path);
         buffer.resize(0);
         if (EachFileByItself(destination)) {
             std::string error;
@@ -646,6 +656,16 @@ int Tune(const Options& options) {
     // finding their dialogue and tuning the rest.
     constexpr double kReadingShare = 0.05;
     Steps steps(list.files.size(), kReadingShare);
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        if (const std::optional<std::size_t> at = scripts.run.inputs[i]) {
+            steps.BeginReading(list.files[i].path);
+            std::string error;
+            if (!zumbrel::cli::ReadScriptFile(scripts.run.files[*at], error)) {
+                Error(error);
+                return kFailure;
+            }
+        }
+    }
     // Each project's files as its build compiles them; an input that is no
     // regular file is a project of its own.
     std::vector<std::vector<zumbrel::ProjectSource>> projects;
