@@ -60,15 +60,15 @@ fi
 
 # The source of the version the native build uses.
 version="$(dpkg-query -W -f='${source:Version}' libyaml-cpp-dev 2>/dev/null || true)"
-spec="yaml-cpp"
-if [ -n "$version" ]; then spec="yaml-cpp=$version"; fi
+package="yaml-cpp"
+if [ -n "$version" ]; then package="yaml-cpp=$version"; fi
 
 rm -rf "$work"
 mkdir -p "$work"
 # apt checks the downloaded files against the signed archive index;
 # --no-check only skips the uploader's signature on the .dsc, which would
 # need the debian-keyring package.
-(cd "$work" && apt-get source --download-only -qq "$spec" >/dev/null &&
+(cd "$work" && apt-get source --download-only -qq "$package" >/dev/null &&
     dpkg-source --no-check -x ./*.dsc source >/dev/null)
 src="$work/source"
 

@@ -303,18 +303,10 @@ void ConvertProjects(const zumbrel::cli::Pipeline& pipeline, const Scripts& scri
     }
 }
 
-// Reads every input, then converts each. CCScript files are read by
-// project, as the build compiles them, since a label of one file may be read
-// raw through another; every other input is converted by itself. A failure
-// is named, with the line for CCScript that cannot be read safely. Files
-// that are rewritten in place or checked must be regular files, and their
-// stamp lets a change by another program meanwhile be noticed.
-std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
-                                     const zumbrel::cli::InputList& list, Scripts& scripts,
-                                     Destination destination, std::string& dictionaryReport,
-                                     Steps& steps) {
-    std::vector<Converted> converted(list.files.size());
-    // The projects' files first, each read once, then their projects.
+// Reads the inputs that belong to projects, each once, with a step of the
+// progress line each. Gives which inputs could not be read; each is named.
+std::vector<bool> ReadProjectInputs(const zumbrel::cli::InputList& list, Scripts& scripts,
+                                    Steps& steps) {
     std::vector<bool> unread(list.files.size(), false);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         if (const std::optional<std::size_t> at = scripts.run.inputs[i]) {
@@ -326,6 +318,22 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
             }
         }
     }
+    return unread;
+}
+
+// Reads every input, then converts each. CCScript files are read by
+// project, as the build compiles them, since a label of one file may be read
+// raw through another; every other input is converted by itself. A failure
+// is named, with the line for CCScript that cannot be read safely. Files
+// that are rewritten in place or checked must be regular files, and their
+// stamp lets a change by another program meanwhile be noticed.
+std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
+                                     const zumbrel::cli::InputList& list, Scripts& scripts,
+                                     Destination destination, std::string& dictionaryReport,
+                                     Steps& steps) {
+    std::vector<Converted> converted(list.files.size());
+    // The projects' files first, then their projects.
+    const std::vector<bool> unread = ReadProjectInputs(list, scripts, steps);
     std::vector<std::optional<zumbrel::cli::ProjectConversion>> outcome;
     std::vector<bool> refused;
     ConvertProjects(pipeline, scripts, outcome, refused, dictionaryReport, steps);
@@ -656,15 +664,9 @@ int Tune(const Options& options) {
     // finding their dialogue and tuning the rest.
     constexpr double kReadingShare = 0.05;
     Steps steps(list.files.size(), kReadingShare);
-    for (std::size_t i = 0; i < list.files.size(); ++i) {
-        if (const std::optional<std::size_t> at = scripts.run.inputs[i]) {
-            steps.BeginReading(list.files[i].path);
-            std::string error;
-            if (!zumbrel::cli::ReadScriptFile(scripts.run.files[*at], error)) {
-                Error(error);
-                return kFailure;
-            }
-        }
+    const std::vector<bool> unread = ReadProjectInputs(list, scripts, steps);
+    if (std::find(unread.begin(), unread.end(), true) != unread.end()) {
+        return kFailure;
     }
     // Each project's files as its build compiles them; an input that is no
     // regular file is a project of its own.
