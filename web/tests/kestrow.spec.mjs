@@ -105,9 +105,10 @@ test('images with and without a header: read, one name changed, saved as kestrow
         const listed = JSON.parse(cli(dir, ['list', '--json', name]).stdout);
 
         await openRom(page, name, image);
+        // The page reads the file asynchronously; its description comes with the boxes.
+        await expect(page.locator('#romInfo')).toContainText(headered ? 'with a copier header' : 'without a copier header');
         await expect(page.locator('#alert')).toBeEmpty();
         expect(await boxTexts(page)).toEqual(listed.names);
-        await expect(page.locator('#romInfo')).toContainText(headered ? 'with a copier header' : 'without a copier header');
 
         // Saved without an edit, the image comes back byte for byte.
         const unchanged = await downloadOf(page, '#Savor');
