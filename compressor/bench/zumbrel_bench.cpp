@@ -192,6 +192,18 @@ void MeasureProject(benchmark::State& state, double& secondsPerCall, const Work&
     secondsPerCall = total / static_cast<double>(calls);
 }
 
+// Reads the files as one project and compresses the dialogue of each in
+// table order, as zumbrel-cli does with a project.
+void ReadAndCompressProject(const std::vector<zumbrel::ProjectFile>& files) {
+    const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        std::string result = zumbrel::CompressFile(
+            files[f].source, project.files[f],
+            [](std::string_view run) { return zumbrel::Compress(run); }, false);
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+
 // The project read as the game reads it, every file compressed.
 void BM_Project(benchmark::State& state) {
     MeasureProject(state, gProjectSeconds, [] {
@@ -199,13 +211,7 @@ void BM_Project(benchmark::State& state) {
         for (std::size_t f = 0; f < ProjectSources().size(); ++f) {
             files.push_back({"data_" + std::to_string(f) + ".ccs", ProjectSources()[f]});
         }
-        const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
-        for (std::size_t f = 0; f < files.size(); ++f) {
-            std::string result = zumbrel::CompressFile(
-                files[f].source, project.files[f],
-                [](std::string_view run) { return zumbrel::Compress(run); }, false);
-            benchmark::DoNotOptimize(result.data());
-        }
+        ReadAndCompressProject(files);
     });
 }
 BENCHMARK(BM_Project)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -273,13 +279,7 @@ void BM_RealShapedProject(benchmark::State& state) {
         for (const auto& [path, source] : RealProject()) {
             files.push_back({path, source});
         }
-        const zumbrel::ProjectDialogue project = zumbrel::ReadProject(files);
-        for (std::size_t f = 0; f < files.size(); ++f) {
-            std::string result = zumbrel::CompressFile(
-                files[f].source, project.files[f],
-                [](std::string_view run) { return zumbrel::Compress(run); }, false);
-            benchmark::DoNotOptimize(result.data());
-        }
+        ReadAndCompressProject(files);
     });
 }
 BENCHMARK(BM_RealShapedProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
