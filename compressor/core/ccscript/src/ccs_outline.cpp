@@ -10,14 +10,6 @@
 
 namespace zumbrel::ccs {
 
-bool IsIdentifierStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool IsIdentifierChar(char c) {
-    return IsIdentifierStart(c) || (c >= '0' && c <= '9');
-}
-
 std::string_view ModuleName(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
     if (slash != std::string_view::npos) {
@@ -235,13 +227,10 @@ bool IsKeyword(std::string_view word) {
 // for its different names only.
 class ReferenceList {
 public:
-    ReferenceList(std::vector<Reference>& references,
-                  const std::unordered_set<std::string_view>* labelNames)
-        : references_(references), labelNames_(labelNames) {}
+    explicit ReferenceList(std::vector<Reference>& references) : references_(references) {}
 
     void Add(const Reference& reference) {
-        if (reference.reach == Reach::Interpreter ||
-            (labelNames_ != nullptr && !labelNames_->contains(reference.name))) {
+        if (reference.reach == Reach::Interpreter) {
             return;
         }
         if (seen_.insert(Key{reference.module, reference.name}).second) {
@@ -263,7 +252,6 @@ private:
     };
 
     std::vector<Reference>& references_;
-    const std::unordered_set<std::string_view>* labelNames_;
     std::unordered_set<Key, KeyHash> seen_;
 };
 
@@ -425,8 +413,8 @@ private:
 // until the next label.
 class Reader {
 public:
-    Reader(std::string_view source, const std::unordered_set<std::string_view>* labelNames)
-        : source_(source), references_(outline_.references, labelNames), lexer_(source),
+    explicit Reader(std::string_view source)
+        : source_(source), references_(outline_.references), lexer_(source),
           scanner_(source, references_, outline_.evaluations) {
         current_ = lexer_.Next();
         next_ = lexer_.Next();
@@ -824,21 +812,9 @@ private:
 
 } // namespace
 
-Outline ReadOutline(std::string_view source,
-                    const std::unordered_set<std::string_view>* labelNames) {
+Outline ReadOutline(std::string_view source) {
     CheckUtf8(source);
-    return Reader(source, labelNames).Read();
-}
-
-void CollectLabelNames(std::string_view source, std::unordered_set<std::string_view>& names) {
-    Lexer lexer(source);
-    Token previous;
-    for (Token token = lexer.Next(); token.kind != Kind::End; token = lexer.Next()) {
-        if (IsPunct(token, ':') && previous.kind == Kind::Identifier) {
-            names.insert(previous.text);
-        }
-        previous = token;
-    }
+    return Reader(source).Read();
 }
 
 } // namespace zumbrel::ccs

@@ -7,10 +7,10 @@
 
 #include "zumbrel/ccscript.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace zumbrel::ccs {
@@ -132,14 +132,8 @@ struct Outline {
 
 // Throws CcsError for what the compiler would read differently or not at
 // all: an unterminated string or comment, a line break in a string, bytes
-// that are not UTF-8. With `labelNames`, only references to those names are
-// kept (a name that no file defines as a label cannot decide anything).
-Outline ReadOutline(std::string_view source,
-                    const std::unordered_set<std::string_view>* labelNames = nullptr);
-
-// Adds every name that the source defines as a label ("name:") to `names`.
-// Throws CcsError as ReadOutline does.
-void CollectLabelNames(std::string_view source, std::unordered_set<std::string_view>& names);
+// that are not UTF-8.
+Outline ReadOutline(std::string_view source);
 
 // The module a file or an import names: the part of its last path
 // component before the first ".".
@@ -148,7 +142,28 @@ std::string_view ModuleName(std::string_view path);
 // The line of an offset in the source, counted from 1.
 std::size_t LineAt(std::string_view source, std::size_t offset);
 
-bool IsIdentifierStart(char c);
-bool IsIdentifierChar(char c);
+namespace detail {
+// Per byte: 1 for a letter or "_", 2 for a digit.
+inline constexpr auto kCharacterClass = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 'a'; c <= 'z'; ++c) {
+        classes[static_cast<std::size_t>(c)] = 1;
+        classes[static_cast<std::size_t>(c - 'a' + 'A')] = 1;
+    }
+    classes['_'] = 1;
+    for (int c = '0'; c <= '9'; ++c) {
+        classes[static_cast<std::size_t>(c)] = 2;
+    }
+    return classes;
+}();
+} // namespace detail
+
+inline bool IsIdentifierStart(char c) {
+    return detail::kCharacterClass[static_cast<unsigned char>(c)] == 1;
+}
+
+inline bool IsIdentifierChar(char c) {
+    return detail::kCharacterClass[static_cast<unsigned char>(c)] != 0;
+}
 
 } // namespace zumbrel::ccs

@@ -11,11 +11,11 @@ namespace zumbrel {
 namespace {
 
 bool IsIdentifierStart(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 bool IsIdentifierPart(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    return IsIdentifierStart(c) || (c >= '0' && c <= '9');
 }
 
 bool IsAbsolute(std::string_view path) {
@@ -35,22 +35,14 @@ public:
         std::vector<ScriptImport> imports;
         bool afterImport = false;
         std::size_t importLine = 0;
-        while (p_ < s_.size()) {
+        const std::size_t n = s_.size();
+        while (p_ < n) {
             const char c = s_[p_];
-            if (c == '\n') {
-                ++line_;
-                ++p_;
-            } else if (c == '/' && Next() == '/') {
-                while (p_ < s_.size() && s_[p_] != '\n') {
-                    ++p_;
-                }
+            if (c == '/' && Next() == '/') {
+                p_ = std::min(s_.find('\n', p_), n);
             } else if (c == '/' && Next() == '*') {
-                p_ += 2;
-                while (p_ < s_.size() && !(s_[p_] == '*' && Next() == '/')) {
-                    line_ += s_[p_] == '\n';
-                    ++p_;
-                }
-                p_ = std::min(p_ + 2, s_.size());
+                p_ = std::min(s_.find("*/", p_ + 2), n);
+                p_ = std::min(p_ + 2, n);
             } else if (c == '"') {
                 if (afterImport) {
                     imports.push_back({String(), importLine});
@@ -60,7 +52,7 @@ public:
                 afterImport = false;
             } else if (IsIdentifierStart(c)) {
                 const std::size_t from = p_;
-                while (p_ < s_.size() && IsIdentifierPart(s_[p_])) {
+                while (p_ < n && IsIdentifierPart(s_[p_])) {
                     ++p_;
                 }
                 const std::string_view word = s_.substr(from, p_ - from);
@@ -69,10 +61,10 @@ public:
                     afterImport = false;
                 } else if (word == "import") {
                     afterImport = true;
-                    importLine = line_;
+                    importLine = LineAt(from);
                 }
             } else {
-                if (c != ' ' && c != '\t' && c != '\r') {
+                if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
                     afterImport = false;
                 }
                 ++p_;
@@ -84,13 +76,34 @@ public:
 private:
     char Next() const { return p_ + 1 < s_.size() ? s_[p_ + 1] : '\0'; }
 
+    // Lines are counted only where an import needs one, from the last one
+    // counted.
+    std::size_t LineAt(std::size_t at) {
+        line_ += static_cast<std::size_t>(std::count(s_.begin() + static_cast<long>(counted_),
+                                                     s_.begin() + static_cast<long>(at), '\n'));
+        counted_ = at;
+        return line_;
+    }
+
+    // The first quote, line break or backslash from `from`, or the end.
+    std::size_t StringStop(std::size_t from) const {
+        const std::size_t quote = std::min(s_.find('"', from), s_.size());
+        const std::string_view inside = s_.substr(from, quote - from);
+        return from + std::min({inside.find('\n'), inside.find('\\'), inside.size()});
+    }
+
     // Past a string that is not an import's path.
     void SkipString() {
         ++p_;
-        while (p_ < s_.size() && s_[p_] != '"' && s_[p_] != '\n') {
-            p_ += s_[p_] == '\\' && p_ + 1 < s_.size() && s_[p_ + 1] != '\n' ? 2 : 1;
+        const std::size_t n = s_.size();
+        while (p_ < n) {
+            p_ = StringStop(p_);
+            if (p_ >= n || s_[p_] != '\\') {
+                break;
+            }
+            p_ += p_ + 1 < n && s_[p_ + 1] != '\n' ? 2 : 1;
         }
-        if (p_ < s_.size() && s_[p_] == '"') {
+        if (p_ < n && s_[p_] == '"') {
             ++p_;
         }
     }
@@ -121,6 +134,7 @@ private:
     std::string_view s_;
     std::size_t p_ = 0;
     std::size_t line_ = 1;
+    std::size_t counted_ = 0;
 };
 
 std::string Quoted(std::string_view name) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,6 +27,21 @@ namespace {
 // 0x30 and keeps the low eight bits.
 std::uint8_t CharacterByte(char c) {
     return static_cast<std::uint8_t>(c + 0x30);
+}
+
+// Whether a byte of a string stands for itself and its game byte is printed
+// (0x01..0xCF): none of "{", "[", "/" and "|".
+constexpr auto kPlainPrinted = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0; b < 256; ++b) {
+        plain[static_cast<std::size_t>(b)] = IsPrintedByte(static_cast<std::uint8_t>(b + 0x30)) &&
+                                             b != '{' && b != '[' && b != '/' && b != '|';
+    }
+    return plain;
+}();
+
+bool IsPlainPrinted(char c) {
+    return kPlainPrinted[static_cast<unsigned char>(c)];
 }
 
 std::size_t Utf8Length(char lead) {
@@ -293,6 +309,14 @@ public:
     bool EndsWithZero() const { return endsWithZero_; }
     void ClearZero() { sawZero_ = false; }
     void SetEnds(bool ends) { ends_ = ends; }
+    // Whether a printed byte fed now is printed, and feeding one: a run of
+    // them is fed at once.
+    bool PrintsNext() const { return Clean(); }
+    void FeedPrinted() {
+        previous_ = -1;
+        endsWithZero_ = false;
+        ends_ = false;
+    }
 
     // One byte (-1: of unknown value). `slot` gets the argument's kind.
     Role Feed(int value, char* slot = nullptr) {
@@ -418,7 +442,8 @@ struct Scope {
     std::size_t module = 0;
     const std::vector<ccs::Token>* tokens = nullptr;
     const std::vector<std::string_view>* parameters = nullptr;
-    std::vector<Argument> arguments;
+    // Owned by the call that made the scope, which outlives it.
+    std::span<const Argument> arguments;
     // Names of labels here are the ones followed.
     bool followed = false;
     int depth = 0;
@@ -439,6 +464,41 @@ struct Cursor {
     }
 };
 
+// Buffers lent out while a call or write is expanded and given back when
+// the borrower is done, so that expanding thousands of them allocates little.
+template <typename T> class BufferPool {
+public:
+    class Lease {
+    public:
+        explicit Lease(BufferPool& pool) : pool_(pool), buffer_(pool.Take()) {}
+        ~Lease() { pool_.Give(std::move(buffer_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        std::vector<T>& operator*() { return buffer_; }
+        std::vector<T>* operator->() { return &buffer_; }
+
+    private:
+        BufferPool& pool_;
+        std::vector<T> buffer_;
+    };
+
+private:
+    std::vector<T> Take() {
+        if (free_.empty()) {
+            return {};
+        }
+        std::vector<T> buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+    }
+    void Give(std::vector<T> buffer) {
+        buffer.clear();
+        free_.push_back(std::move(buffer));
+    }
+
+    std::vector<std::vector<T>> free_;
+};
+
 // Expansion deeper than this, or longer, is not followed: what it names is
 // read raw.
 constexpr int kMaxExpansionDepth = 64;
@@ -454,21 +514,13 @@ public:
             library_.push_back({std::string(module.name) + ".ccs", module.source});
         }
         states_.resize(files.size() + library_.size());
-        // The names any file defines as labels: references to other names
-        // need not be kept. A file that cannot be read is named below.
-        for (const ProjectFile& file : files) {
-            try {
-                ccs::CollectLabelNames(file.source, labelNames_);
-            } catch (const CcsError&) {
-            }
-        }
         for (std::size_t i = 0; i < states_.size(); ++i) {
             FileState& state = states_[i];
             const ProjectFile& file = i < fileCount_ ? files[i] : library_[i - fileCount_];
             state.file = &file;
             state.module = ccs::ModuleName(file.name);
             try {
-                state.outline = ccs::ReadOutline(file.source, &labelNames_);
+                state.outline = ccs::ReadOutline(file.source);
             } catch (const CcsError& error) {
                 if (i < fileCount_) {
                     FileDialogue& out = result_.files[i];
@@ -480,6 +532,13 @@ public:
                 continue;
             }
             const auto& labels = state.outline.labels;
+            // The names the project's files define as labels: a name that
+            // is none of them cannot decide anything.
+            if (i < fileCount_) {
+                for (const ccs::Label& label : labels) {
+                    labelNames_.insert(label.name);
+                }
+            }
             state.sameName.assign(labels.size(), ccs::Label::kNone);
             for (std::size_t l = labels.size(); l-- > 0;) {
                 const auto [at, added] = state.labels.try_emplace(labels[l].name, l);
@@ -707,7 +766,7 @@ private:
 
     void CollectOutlineReferences(std::size_t f) {
         for (const ccs::Reference& reference : states_[f].outline.references) {
-            if (reference.reach == ccs::Reach::Raw) {
+            if (reference.reach == ccs::Reach::Raw && labelNames_.contains(reference.name)) {
                 RawName(f, reference.line, reference.module, reference.name);
             }
         }
@@ -726,29 +785,59 @@ private:
         bool raw = false;
     };
 
+    // The uses of the names followed in one expansion, by the place of each
+    // name in its file: mostly a handful, looked through in turn.
+    class UseList {
+    public:
+        Use& operator[](const char* tag) {
+            if (index_.empty()) {
+                for (auto& [known, use] : uses_) {
+                    if (known == tag) {
+                        return use;
+                    }
+                }
+                if (uses_.size() < kListed) {
+                    return uses_.emplace_back(tag, Use{}).second;
+                }
+                for (std::size_t i = 0; i < uses_.size(); ++i) {
+                    index_.emplace(uses_[i].first, i);
+                }
+            }
+            const auto [at, added] = index_.try_emplace(tag, uses_.size());
+            if (added) {
+                uses_.emplace_back(tag, Use{});
+            }
+            return uses_[at->second].second;
+        }
+        void Clear() {
+            uses_.clear();
+            index_.clear();
+        }
+        const std::vector<std::pair<const char*, Use>>& All() const { return uses_; }
+
+    private:
+        static constexpr std::size_t kListed = 16;
+        std::vector<std::pair<const char*, Use>> uses_;
+        std::unordered_map<const char*, std::size_t> index_;
+    };
+
     void Evaluate(std::size_t f, const ccs::Evaluation& evaluation) {
         evaluating_ = f;
         const std::string_view source = states_[f].file->source;
-        std::vector<ccs::Token> tokens;
-        try {
-            ccs::Lexer lexer(source.substr(evaluation.begin, evaluation.end - evaluation.begin));
-            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
-                 token = lexer.Next()) {
-                token.line += evaluation.line - 1;
-                tokens.push_back(token);
-            }
-        } catch (const CcsError&) {
-            tokens.clear();
-        }
-        uses_.clear();
-        pieces_.clear();
+        TokenPool::Lease tokensLease(tokenPool_);
+        std::vector<ccs::Token>& tokens = *tokensLease;
+        Lex(source.substr(evaluation.begin, evaluation.end - evaluation.begin), evaluation.line - 1,
+            false, tokens);
+        uses_.Clear();
+        piecesUsed_ = 0;
         steps_ = 0;
         Scope scope;
         scope.module = f;
         scope.tokens = &tokens;
         scope.followed = true;
         try {
-            std::vector<Item> out;
+            ItemPool::Lease outLease(itemPool_);
+            std::vector<Item>& out = *outLease;
             Cursor cursor{&scope, 0, tokens.size()};
             const bool write = cursor.Word("ROM") || cursor.Word("ROMTBL");
             while (!cursor.AtEnd()) {
@@ -761,10 +850,28 @@ private:
             Cursor cursor{&scope, 0, tokens.size()};
             MarkRaw(cursor);
         }
-        for (const auto& [tag, use] : uses_) {
+        for (const auto& [tag, use] : uses_.All()) {
             if (use.raw || !use.interpreter) {
                 RawName(f, use.line, use.module, use.name);
             }
+        }
+    }
+
+    // The tokens of a piece of source, each line moved on by `lines`; with
+    // `sameLine`, every token is on line `lines`. A piece the lexer refuses
+    // gives no tokens.
+    static void Lex(std::string_view text, std::size_t lines, bool sameLine,
+                    std::vector<ccs::Token>& tokens) {
+        tokens.clear();
+        try {
+            ccs::Lexer lexer(text);
+            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
+                 token = lexer.Next()) {
+                token.line = sameLine ? lines : token.line + lines;
+                tokens.push_back(token);
+            }
+        } catch (const CcsError&) {
+            tokens.clear();
         }
     }
 
@@ -819,8 +926,8 @@ private:
             const std::size_t close = text.find('}', open);
             const std::size_t end = close == std::string_view::npos ? text.size() - 1 : close;
             Scope inner = scope;
-            std::vector<ccs::Token>& tokens =
-                LexPiece(text.substr(open + 1, end - open - 1), token.line);
+            const std::vector<ccs::Token>& tokens =
+                LexPiece(scope, text.substr(open + 1, end - open - 1), token.line);
             inner.tokens = &tokens;
             Cursor cursor{&inner, 0, tokens.size()};
             MarkRaw(cursor);
@@ -831,18 +938,23 @@ private:
         }
     }
 
-    std::vector<ccs::Token>& LexPiece(std::string_view text, std::size_t line) {
-        std::vector<ccs::Token>& tokens = pieces_.emplace_back();
-        try {
-            ccs::Lexer lexer(text);
-            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
-                 token = lexer.Next()) {
-                token.line = line;
-                tokens.push_back(token);
+    // The tokens of a "{..}" of a string in `scope`, all on the string's
+    // line. Those of a definition's body are lexed once for all its uses.
+    const std::vector<ccs::Token>& LexPiece(const Scope& scope, std::string_view text,
+                                            std::size_t line) {
+        if (scope.depth > 0) {
+            const auto [at, added] =
+                definitionPieces_.try_emplace(PieceKey{text.data(), text.size()});
+            if (added) {
+                Lex(text, line, true, at->second);
             }
-        } catch (const CcsError&) {
-            tokens.clear();
+            return at->second;
         }
+        if (piecesUsed_ == pieces_.size()) {
+            pieces_.emplace_back();
+        }
+        std::vector<ccs::Token>& tokens = pieces_[piecesUsed_++];
+        Lex(text, line, true, tokens);
         return tokens;
     }
 
@@ -942,7 +1054,8 @@ private:
         if (const auto value = TryNumber(c)) {
             return value;
         }
-        std::vector<Item> out;
+        ItemPool::Lease outLease(itemPool_);
+        std::vector<Item>& out = *outLease;
         Expression(c, out);
         MarkPointersRaw(out);
         return std::nullopt;
@@ -952,7 +1065,9 @@ private:
     void Write(Cursor& c) {
         const bool table = c.Word("ROMTBL");
         ++c.pos;
-        std::vector<std::optional<long long>> address;
+        // The first three parts of the address; more only counted.
+        std::array<std::optional<long long>, 3> address{};
+        std::size_t parts = 0;
         if (c.Punct('[')) {
             ++c.pos;
             while (!c.AtEnd() && !c.Punct(']')) {
@@ -960,14 +1075,19 @@ private:
                     ++c.pos;
                     continue;
                 }
-                address.push_back(NumberOf(c));
+                const std::optional<long long> part = NumberOf(c);
+                if (parts < address.size()) {
+                    address[parts] = part;
+                }
+                ++parts;
             }
             ++c.pos;
         }
         if (c.Punct('=')) {
             ++c.pos;
         }
-        std::vector<Item> value;
+        ItemPool::Lease valueLease(itemPool_);
+        std::vector<Item>& value = *valueLease;
         if (!c.AtEnd()) {
             Expression(c, value);
         }
@@ -975,9 +1095,9 @@ private:
         std::uint32_t record = 0;
         // Numbers are at most 0xFFFFFFFF, so the sum is exact in 64 bits;
         // an address beyond the ROM is in no site.
-        if (!table && address.size() == 1 && address[0]) {
+        if (!table && parts == 1 && address[0]) {
             at = static_cast<std::uint32_t>(*address[0]);
-        } else if (table && address.size() == 3 && address[0] && address[1]) {
+        } else if (table && parts == 3 && address[0] && address[1]) {
             // A table's entry: of an unknown index, any entry, so the site
             // must be a table of records of that size.
             const long long index = address[2].value_or(0);
@@ -1076,7 +1196,8 @@ private:
         }
         if (c.Word("if")) {
             ++c.pos;
-            std::vector<Item> condition;
+            ItemPool::Lease conditionLease(itemPool_);
+            std::vector<Item>& condition = *conditionLease;
             Expression(c, condition);
             MarkPointersRaw(condition);
             out.push_back({Item::Kind::Lose});
@@ -1111,7 +1232,8 @@ private:
                 }
             }
             const auto number = TryNumber(c);
-            std::vector<Item> value;
+            ItemPool::Lease valueLease(itemPool_);
+            std::vector<Item>& value = *valueLease;
             if (!number) {
                 Expression(c, value);
             }
@@ -1141,7 +1263,8 @@ private:
             ++c.pos;
             MarkPointersRaw(out);
             out.push_back({Item::Kind::Lose});
-            std::vector<Item> other;
+            ItemPool::Lease otherLease(itemPool_);
+            std::vector<Item>& other = *otherLease;
             Expression(c, other);
             MarkPointersRaw(other);
         }
@@ -1158,7 +1281,8 @@ private:
     void Factor(Cursor& c, std::vector<Item>& out) {
         if (c.Word("flag") || c.Word("not")) {
             ++c.pos;
-            std::vector<Item> operand;
+            ItemPool::Lease operandLease(itemPool_);
+            std::vector<Item>& operand = *operandLease;
             Factor(c, operand);
             MarkPointersRaw(operand);
             out.push_back({Item::Kind::Lose});
@@ -1173,9 +1297,16 @@ private:
         }
     }
 
-    // The ranges of a call's arguments, from its "(" to behind its ")".
-    std::vector<Scope::Argument> Arguments(Cursor& c) {
-        std::vector<Scope::Argument> arguments;
+    // The ranges of a call's arguments, from its "(" to behind its ")",
+    // into `arguments` when given.
+    void Arguments(Cursor& c, std::vector<Scope::Argument>* arguments = nullptr) {
+        std::size_t count = 0;
+        const auto add = [&](std::size_t begin, std::size_t end) {
+            ++count;
+            if (arguments != nullptr) {
+                arguments->push_back({c.scope, begin, end});
+            }
+        };
         ++c.pos; // "("
         std::size_t begin = c.pos;
         int depth = 0;
@@ -1188,17 +1319,16 @@ private:
                 }
                 --depth;
             } else if (c.Punct(',') && depth == 0) {
-                arguments.push_back({c.scope, begin, c.pos});
+                add(begin, c.pos);
                 begin = c.pos + 1;
             }
         }
-        if (c.pos > begin || !arguments.empty()) {
-            arguments.push_back({c.scope, begin, c.pos});
+        if (c.pos > begin || count > 0) {
+            add(begin, c.pos);
         }
         if (c.Punct(')')) {
             ++c.pos;
         }
-        return arguments;
     }
 
     void Primary(Cursor& c, std::vector<Item>& out) {
@@ -1262,8 +1392,11 @@ private:
             name->text == "e" && c.Punct('(')) {
             // CoilSnake's "e(label)", declared in each file it writes as
             // the label's four-byte address.
-            const std::vector<Scope::Argument> arguments = Arguments(c);
-            std::vector<Item> value;
+            ArgumentPool::Lease argumentsLease(argumentPool_);
+            std::vector<Scope::Argument>& arguments = *argumentsLease;
+            Arguments(c, &arguments);
+            ItemPool::Lease valueLease(itemPool_);
+            std::vector<Item>& value = *valueLease;
             for (const Scope::Argument& argument : arguments) {
                 Cursor inner{argument.scope, argument.begin, argument.end};
                 while (!inner.AtEnd()) {
@@ -1301,10 +1434,12 @@ private:
         if (scope.depth > kMaxExpansionDepth) {
             throw ExpansionTooDeep{};
         }
+        ArgumentPool::Lease argumentsLease(argumentPool_);
         if (definition.kind == ccs::Definition::Kind::Command) {
             scope.parameters = &definition.parameters;
             if (c.Punct('(')) {
-                scope.arguments = Arguments(c);
+                Arguments(c, &*argumentsLease);
+                scope.arguments = *argumentsLease;
             }
             if (scope.arguments.size() != definition.parameters.size()) {
                 // The compiler refuses such a call.
@@ -1371,8 +1506,8 @@ private:
         const auto brace = [&](std::size_t at) {
             const std::size_t close = content.find('}', at);
             const std::size_t end = close == std::string_view::npos ? content.size() : close;
-            std::vector<ccs::Token>& tokens =
-                LexPiece(content.substr(at + 1, end - at - 1), token.line);
+            const std::vector<ccs::Token>& tokens =
+                LexPiece(scope, content.substr(at + 1, end - at - 1), token.line);
             Scope inner = scope;
             inner.tokens = &tokens;
             Cursor cursor{&inner, 0, tokens.size()};
@@ -1433,10 +1568,11 @@ private:
     }
 
     // Reads a "{..}" of a string in file f.
-    Brace ReadBrace(std::size_t f, std::string_view content) const {
+    Brace ReadBrace(std::size_t f, std::string_view content) {
         Brace brace;
-        std::vector<ccs::Token> tokens;
+        std::vector<ccs::Token>& tokens = braceTokens_;
         try {
+            tokens.clear();
             ccs::Lexer lexer(content);
             for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
                  token = lexer.Next()) {
@@ -1641,6 +1777,17 @@ private:
                 ++p;
             } else if (c == '[') {
                 p = WalkGroup(f, source, string, p, walk, addText);
+            } else if (IsPlainPrinted(c) && walk.PrintsNext()) {
+                // A run of characters that are all printed, up to the next
+                // one that may not be: a lead byte past 0xCF is a
+                // character's first, so the run ends between characters.
+                std::size_t q = p + 1;
+                while (q < string.end && IsPlainPrinted(source[q])) {
+                    ++q;
+                }
+                walk.FeedPrinted();
+                addText(p, q, SegmentKind::Text);
+                p = q;
             } else {
                 const std::size_t length = Utf8Length(c);
                 bool printed = true;
@@ -1841,7 +1988,8 @@ private:
     // the text.
     bool CallEndsText(std::size_t f, std::size_t begin, std::size_t end) {
         const std::string_view source = states_[f].file->source;
-        std::vector<ccs::Token> tokens;
+        TokenPool::Lease tokensLease(tokenPool_);
+        std::vector<ccs::Token>& tokens = *tokensLease;
         try {
             ccs::Lexer lexer(source.substr(begin, end - begin));
             for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
@@ -1852,7 +2000,7 @@ private:
             return false;
         }
         evaluating_ = f;
-        pieces_.clear();
+        piecesUsed_ = 0;
         steps_ = 0;
         Scope scope;
         scope.module = f;
@@ -1889,8 +2037,30 @@ private:
     std::vector<FoundReference> references_;
     const Names* names_ = nullptr;
     // While expanding one call or write: each followed name's uses.
-    std::unordered_map<const char*, Use> uses_;
+    UseList uses_;
+    std::vector<ccs::Token> braceTokens_;
+    using TokenPool = BufferPool<ccs::Token>;
+    using ItemPool = BufferPool<Item>;
+    using ArgumentPool = BufferPool<Scope::Argument>;
+    TokenPool tokenPool_;
+    ItemPool itemPool_;
+    ArgumentPool argumentPool_;
+    // The "{..}" pieces of the strings being expanded, lexed into buffers
+    // kept from one expansion to the next; those of definitions' bodies
+    // for good, by where they stand.
     std::deque<std::vector<ccs::Token>> pieces_;
+    std::size_t piecesUsed_ = 0;
+    struct PieceKey {
+        const char* at;
+        std::size_t size;
+        bool operator==(const PieceKey&) const = default;
+    };
+    struct PieceKeyHash {
+        std::size_t operator()(const PieceKey& key) const {
+            return std::hash<const char*>()(key.at) ^ key.size;
+        }
+    };
+    std::unordered_map<PieceKey, std::vector<ccs::Token>, PieceKeyHash> definitionPieces_;
     std::size_t steps_ = 0;
     std::size_t evaluating_ = 0;
 };
