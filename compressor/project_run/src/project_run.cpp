@@ -7,6 +7,7 @@
 #include "zumbrel/engine.h"
 #include "zumbrel/game_bytes.h"
 #include "zumbrel/optimal.h"
+#include "zumbrel/parallel_work.h"
 #include "zumbrel/project.h"
 #include "zumbrel/tuned_dictionary_file.h"
 
@@ -119,17 +120,16 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
         return optimal ? CompressOptimal(run) : Compress(run);
     };
     std::vector<ProjectConversion> out(sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) {
+    // The files one by one, spread over the cores; the progress is told on
+    // this thread.
+    const auto convert = [&](std::size_t i) {
         const FileDialogue& file = project.files[i];
         ProjectConversion& converted = out[i];
         if (file.failed) {
             converted.failed = true;
             converted.errorLine = file.errorLine;
             converted.error = file.error;
-            continue;
-        }
-        if (converting) {
-            converting(i);
+            return;
         }
         FileConversion& conversion = converted.conversion;
         if (dictionary.IsGame()) {
@@ -140,7 +140,12 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
         for (const zumbrel::LabelLeftAlone& label : file.leftAlone) {
             conversion.leftAlone.push_back({file.name, label.line, label.label, label.reason});
         }
-    }
+    };
+    ForEachIndexInParallel(sources.size(), convert, [&](std::size_t i) {
+        if (converting && !project.files[i].failed) {
+            converting(i);
+        }
+    });
     if (countSizes) {
         // Through the project reader, before and after: the bytes that
         // compression sees.

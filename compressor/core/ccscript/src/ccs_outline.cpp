@@ -27,8 +27,14 @@ namespace {
 
 void CheckUtf8(std::string_view source) {
     // Scripts are mostly ASCII: only what follows the first other byte is
-    // checked byte by byte.
+    // checked character by character; up to it, eight bytes at a time.
     std::size_t ascii = 0;
+    for (std::uint64_t eight = 0; ascii + 8 <= source.size(); ascii += 8) {
+        std::memcpy(&eight, source.data() + ascii, 8);
+        if ((eight & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+    }
     while (ascii < source.size() && static_cast<unsigned char>(source[ascii]) < 0x80) {
         ++ascii;
     }
@@ -209,16 +215,28 @@ bool IsPunct(const Token& token, char c) {
 }
 
 bool IsKeyword(std::string_view word) {
-    // Every keyword is 2 to 9 letters long and starts with one of these.
-    if (word.size() < 2 || word.size() > 9 ||
-        std::string_view("iemdconfbslRI").find(word[0]) == std::string_view::npos) {
+    // By length: most words are looked at once.
+    switch (word.size()) {
+    case 2:
+        return word == "if" || word == "or";
+    case 3:
+        return word == "and" || word == "not" || word == "ROM";
+    case 4:
+        return word == "else" || word == "menu" || word == "flag" || word == "byte" ||
+               word == "long";
+    case 5:
+        return word == "short" || word == "count";
+    case 6:
+        return word == "define" || word == "ROMTBL" || word == "import";
+    case 7:
+        return word == "default" || word == "command";
+    case 8:
+        return word == "setcount";
+    case 9:
+        return word == "insertbin";
+    default:
         return false;
     }
-    static constexpr std::string_view keywords[] = {
-        "if",     "else",   "menu",  "default",  "define",   "command", "or",
-        "and",    "not",    "flag",  "byte",     "short",    "long",    "ROM",
-        "ROMTBL", "import", "count", "setcount", "insertbin"};
-    return std::find(std::begin(keywords), std::end(keywords), word) != std::end(keywords);
 }
 
 // Keeps the references that can decide anything: a name reached by the

@@ -9,6 +9,7 @@
 #include "zumbrel/ccscript.h"
 #include "zumbrel/dictionary.h"
 #include "zumbrel/optimal.h"
+#include "zumbrel/parallel_work.h"
 #include "zumbrel/phrase_dictionary.h"
 
 #include <algorithm>
@@ -514,7 +515,8 @@ public:
             library_.push_back({std::string(module.name) + ".ccs", module.source});
         }
         states_.resize(files.size() + library_.size());
-        for (std::size_t i = 0; i < states_.size(); ++i) {
+        // Each file's outline by itself, the files spread over the cores.
+        ForEachIndexInParallel(states_.size(), [&](std::size_t i) {
             FileState& state = states_[i];
             const ProjectFile& file = i < fileCount_ ? files[i] : library_[i - fileCount_];
             state.file = &file;
@@ -529,6 +531,11 @@ public:
                     out.error = error.what();
                 }
                 state.unreadable = true;
+            }
+        });
+        for (std::size_t i = 0; i < states_.size(); ++i) {
+            FileState& state = states_[i];
+            if (state.unreadable) {
                 continue;
             }
             const auto& labels = state.outline.labels;
