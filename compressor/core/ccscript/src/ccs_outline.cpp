@@ -45,6 +45,18 @@ void CheckUtf8(std::string_view source) {
     }
 }
 
+constexpr auto kPunctChars = [] {
+    std::array<bool, 256> punct{};
+    for (const char c : std::string_view("(){}[]:,.=")) {
+        punct[static_cast<unsigned char>(c)] = true;
+    }
+    return punct;
+}();
+
+bool IsPunctChar(char c) {
+    return kPunctChars[static_cast<unsigned char>(c)];
+}
+
 std::string_view Trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) {
@@ -109,7 +121,6 @@ Token Lexer::Next() {
             token.kind = Kind::String;
             token.plain = c == '"';
             p = c == '"' ? p + 1 : p + 2;
-            token.contentBegin = p;
             // The next quote and line break, found again only when passed
             // (p is past the opening quote, so 0 always is), so a string of
             // many backslashes, or a line of many strings, is read in one pass.
@@ -179,7 +190,6 @@ Token Lexer::Next() {
                 }
                 ++p;
             }
-            token.contentEnd = p;
             ++p;
         } else if (IsIdentifierStart(c)) {
             token.kind = Kind::Identifier;
@@ -193,7 +203,7 @@ Token Lexer::Next() {
             while (p < n && IsIdentifierChar(source[p])) {
                 ++p;
             }
-        } else if (std::string_view("(){}[]:,.=").find(c) != std::string_view::npos) {
+        } else if (IsPunctChar(c)) {
             token.kind = Kind::Punct;
             ++p;
         } else {
@@ -294,11 +304,11 @@ public:
         if (token.kind == Kind::Punct) {
             switch (token.text[0]) {
             case '(':
-                if (previous_[0].kind == Kind::Identifier) {
+                if (Previous(0).kind == Kind::Identifier) {
                     const bool qualified =
-                        IsPunct(previous_[1], '.') && previous_[2].kind == Kind::Identifier;
-                    const Token& first = qualified ? previous_[2] : previous_[0];
-                    Push(previous_[0].text, Offset(first), first.line);
+                        IsPunct(Previous(1), '.') && Previous(2).kind == Kind::Identifier;
+                    const Token& first = qualified ? Previous(2) : Previous(0);
+                    Push(Previous(0).text, Offset(first), first.line);
                 } else {
                     Push({}, 0, 0);
                 }
@@ -333,13 +343,13 @@ public:
             Name(token, next);
         } else if (token.kind == Kind::String && !muted_ && lost_ == 0 && !frames_.empty() &&
                    !frames_.back().function.empty() &&
-                   (IsPunct(previous_[0], '(') || IsPunct(previous_[0], ',')) &&
+                   (IsPunct(Previous(0), '(') || IsPunct(Previous(0), ',')) &&
                    (IsPunct(next, ')') || IsPunct(next, ','))) {
             // A string the command may print: the call is read whole.
             Outermost().evaluate = true;
         }
-        std::move_backward(previous_.begin(), previous_.end() - 1, previous_.end());
-        previous_[0] = token;
+        latest_ = (latest_ + 1) % previous_.size();
+        previous_[latest_] = token;
     }
 
 private:
@@ -356,6 +366,11 @@ private:
 
     std::size_t Offset(const Token& token) const {
         return static_cast<std::size_t>(token.text.data() - source_.data());
+    }
+
+    // The token taken `back` tokens before the latest.
+    const Token& Previous(std::size_t back) const {
+        return previous_[(latest_ + previous_.size() - back) % previous_.size()];
     }
 
     void Push(std::string_view function, std::size_t begin, std::size_t line) {
@@ -391,11 +406,11 @@ private:
         }
         Reference reference{{}, token.text, token.line, Reach::Raw};
         std::size_t before = 0;
-        if (IsPunct(previous_[0], '.') && previous_[1].kind == Kind::Identifier) {
-            reference.module = previous_[1].text;
+        if (IsPunct(Previous(0), '.') && Previous(1).kind == Kind::Identifier) {
+            reference.module = Previous(1).text;
             before = 2;
         }
-        const Token& ahead = previous_[before];
+        const Token& ahead = Previous(before);
         const bool wholeArgument = (IsPunct(ahead, '(') || IsPunct(ahead, ',')) &&
                                    (IsPunct(next, ')') || IsPunct(next, ','));
         if (wholeArgument && lost_ == 0 && !frames_.empty() && !frames_.back().function.empty()) {
@@ -407,7 +422,7 @@ private:
                 Outermost().evaluate = true;
                 return;
             }
-        } else if (IsPunct(ahead, ':') && previous_[before + 1].kind != Kind::Identifier) {
+        } else if (IsPunct(ahead, ':') && Previous(before + 1).kind != Kind::Identifier) {
             // A menu's result (behind an option, not behind a label's name).
             reference.reach = Reach::Interpreter;
         }
@@ -422,7 +437,9 @@ private:
     bool muted_ = false;
     std::vector<Frame> frames_;
     std::size_t lost_ = 0;
+    // The tokens taken last, the latest at `latest_`, earlier ones before it.
     std::array<Token, 4> previous_{};
+    std::size_t latest_ = 0;
 };
 
 // Which strings are dialogue: a small reader that follows the statements and
@@ -517,6 +534,9 @@ private:
     std::size_t Offset(const Token& token) const {
         return static_cast<std::size_t>(token.text.data() - source_.data());
     }
+    std::size_t Offset(std::string_view piece) const {
+        return static_cast<std::size_t>(piece.data() - source_.data());
+    }
 
     void Statement(bool text) {
         const Nesting nesting(depth_);
@@ -588,8 +608,8 @@ private:
             Advance();
             // A module's name, or a file name in quotes.
             if (At(Kind::String)) {
-                outline_.imports.push_back(ModuleName(source_.substr(
-                    current_.contentBegin, current_.contentEnd - current_.contentBegin)));
+                outline_.imports.push_back(ModuleName(
+                    source_.substr(Offset(current_.Content()), current_.Content().size())));
                 Advance();
             } else {
                 if (At(Kind::Identifier)) {
@@ -720,7 +740,9 @@ private:
     void Argument(bool text) {
         if (text && inLabel_ && !confused_ && At(Kind::String) && current_.plain &&
             (NextIsPunct(',') || NextIsPunct(')'))) {
-            OutlineString string{{current_.contentBegin, current_.contentEnd, current_.line},
+            OutlineString string{{Offset(current_.Content()),
+                                  Offset(current_.Content()) + current_.Content().size(),
+                                  current_.line},
                                  static_cast<std::uint32_t>(outline_.labels.size() - 1),
                                  true};
             outline_.strings.push_back(string);
@@ -738,16 +760,17 @@ private:
             // Read with the whole write.
             return;
         }
-        std::size_t p = token.contentBegin;
+        const std::size_t contentEnd = Offset(token.Content()) + token.Content().size();
+        std::size_t p = Offset(token.Content());
         while (true) {
-            const std::size_t open = source_.substr(0, token.contentEnd).find('{', p);
+            const std::size_t open = source_.substr(0, contentEnd).find('{', p);
             if (open == std::string_view::npos) {
                 return;
             }
             // Only within the string: an unclosed "{" must not send every
             // string on a search through the rest of the source.
-            const std::size_t close = source_.substr(0, token.contentEnd).find('}', open);
-            const std::size_t end = std::min(close, token.contentEnd);
+            const std::size_t close = source_.substr(0, contentEnd).find('}', open);
+            const std::size_t end = std::min(close, contentEnd);
             std::size_t q = open + 1;
             while (q < end) {
                 if (IsIdentifierStart(source_[q])) {
@@ -793,7 +816,8 @@ private:
         } else if (At(Kind::String)) {
             if (text && inLabel_ && !confused_ && current_.plain) {
                 outline_.strings.push_back(
-                    {{current_.contentBegin, current_.contentEnd, current_.line},
+                    {{Offset(current_.Content()),
+                      Offset(current_.Content()) + current_.Content().size(), current_.line},
                      static_cast<std::uint32_t>(outline_.labels.size() - 1)});
             } else {
                 NamesInBraces(current_);

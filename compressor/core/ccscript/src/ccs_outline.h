@@ -15,23 +15,26 @@
 
 namespace zumbrel::ccs {
 
-enum class Kind { End, Identifier, Number, String, Punct, Other };
+enum class Kind : std::uint8_t { End, Identifier, Number, String, Punct, Other };
 
 // What a "// zumbrel: raw" or "// zumbrel: text" comment says of the label
 // below it.
-enum class Override { None, Raw, Text };
+enum class Override : std::uint8_t { None, Raw, Text };
 
 struct Token {
     Kind kind = Kind::End;
-    std::string_view text;
-    std::size_t line = 0;
-    // Strings only: the text between the quotes, and whether it may be
-    // rewritten at all.
-    std::size_t contentBegin = 0;
-    std::size_t contentEnd = 0;
+    // Strings only: whether it may be rewritten at all.
     bool plain = false;
     // An override comment on the line right above this token.
     Override override = Override::None;
+    std::string_view text;
+    std::size_t line = 0;
+
+    // Strings only: the text between the quotes.
+    std::string_view Content() const {
+        const std::size_t open = text[0] == '"' ? 1 : 2;
+        return text.substr(open, text.size() - open - 1);
+    }
 };
 
 // Reads tokens one at a time. Comments and white space are skipped. Strings
