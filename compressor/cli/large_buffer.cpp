@@ -1,9 +1,12 @@
 #include "large_buffer.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace zumbrel::cli {
@@ -11,6 +14,27 @@ namespace zumbrel::cli {
 namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 } // namespace
+
+void PreferHugePagesForTheHeap() {
+#if defined(__GLIBC__)
+    // The heap grows by this much at a time; a block taken now makes it
+    // grow, so that the huge pages asked for below have room in it.
+    ::mallopt(M_TOP_PAD, static_cast<int>(16 * kHugePage));
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(32 * kHugePage));
+    // Threads take from the same heap rather than from heaps of their own.
+    ::mallopt(M_ARENA_MAX, 1);
+    void* probe = std::malloc(64 * 1024);
+    const auto start = (reinterpret_cast<std::uintptr_t>(probe) + kHugePage - 1) &
+                       ~(std::uintptr_t{kHugePage} - 1);
+    std::free(probe);
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (probe != nullptr && end > start) {
+        // A wish, as for LargeBuffer. The heap grows at its end, within the
+        // same mapping, which keeps the wish.
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#endif
+}
 
 LargeBuffer::LargeBuffer(std::size_t capacity) {
     if (capacity == 0) {

@@ -800,6 +800,7 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    zumbrel::cli::PreferHugePagesForTheHeap();
     HoldClosedStandardDescriptors();
     try {
         return Run(argc, argv);

@@ -1458,10 +1458,200 @@ private:
                 return;
             }
         }
-        Cursor body{&scope, 0, scope.tokens->size()};
-        while (!body.AtEnd()) {
-            Statement(body, out);
+        ExpandBody(resolution, scope, out);
+    }
+
+    // ---------------------------------------------------------------------
+    // A use whose arguments are each a number, a label or a define comes out
+    // the same for every use of that shape but for the labels' names: the
+    // first such use is expanded and kept as a pattern, the others are
+    // filled in from it. A real project uses a handful of commands thousands
+    // of times this way ("goto(label)", "yes_no(a, b)").
+
+    // One argument of a use, as far as the pattern goes.
+    struct PatternArgument {
+        // The label's name (its last token, and its module), or nothing.
+        const ccs::Token* label = nullptr;
+        std::string_view module;
+        bool followed = false;
+    };
+
+    struct Pattern {
+        // The items put out; a pointer's `value` is the argument it names.
+        std::vector<Item> items;
+        // The uses marked, in order: which argument, and how.
+        struct Mark {
+            std::size_t argument;
+            bool named;
+            bool interpreter;
+            bool raw;
+        };
+        std::vector<Mark> marks;
+        std::size_t steps = 0;
+    };
+
+    // The key of a use's shape, or false when its arguments are not all
+    // numbers, labels and defines (each named by one name on one line).
+    bool PatternKey(const Resolution& resolution, const Scope& scope, std::string& key,
+                    std::vector<PatternArgument>& arguments) {
+        key.clear();
+        arguments.clear();
+        // Numbers as their bytes, a number given as its text behind its length.
+        const auto add = [&key](std::size_t number) {
+            key.append(reinterpret_cast<const char*>(&number), sizeof number);
+        };
+        add(resolution.file);
+        add(resolution.index);
+        add(static_cast<std::size_t>(scope.depth));
+        for (const Scope::Argument& argument : scope.arguments) {
+            const std::vector<ccs::Token>& tokens = *argument.scope->tokens;
+            const std::size_t length = argument.end - argument.begin;
+            const ccs::Token& first = tokens[argument.begin];
+            if (length == 1 && first.kind == ccs::Kind::Number) {
+                key += 'n';
+                add(first.text.size());
+                key += first.text;
+                arguments.push_back({});
+                continue;
+            }
+            const bool qualified = length == 3 && first.kind == ccs::Kind::Identifier &&
+                                   tokens[argument.begin + 1].kind == ccs::Kind::Punct &&
+                                   tokens[argument.begin + 1].text == "." &&
+                                   tokens[argument.begin + 2].kind == ccs::Kind::Identifier &&
+                                   tokens[argument.begin + 2].line == first.line;
+            if (!(length == 1 && first.kind == ccs::Kind::Identifier) && !qualified) {
+                return false;
+            }
+            const ccs::Token& name = tokens[argument.end - 1];
+            const std::string_view module = qualified ? first.text : std::string_view{};
+            if (!qualified && ArgumentOf(*argument.scope, name.text) != nullptr) {
+                return false;
+            }
+            const Resolution found = names_->Resolve(argument.scope->module, module, name.text);
+            if (found.kind == Resolution::Kind::Labels) {
+                key += argument.scope->followed ? 'L' : 'l';
+                arguments.push_back({&name, module, argument.scope->followed});
+            } else if (found.kind == Resolution::Kind::Definition) {
+                key += 'd';
+                add(found.file);
+                add(found.index);
+                arguments.push_back({});
+            } else {
+                return false;
+            }
         }
+        return true;
+    }
+
+    void ExpandBody(const Resolution& resolution, const Scope& scope, std::vector<Item>& out) {
+        std::string& key = patternKey_;
+        std::vector<PatternArgument>& arguments = patternArguments_;
+        if (!PatternKey(resolution, scope, key, arguments)) {
+            Cursor body{&scope, 0, scope.tokens->size()};
+            while (!body.AtEnd()) {
+                Statement(body, out);
+            }
+            return;
+        }
+        // A pattern's pointer names its argument, or -1 for a label that
+        // is not followed.
+        const auto tagOf = [&](int k) {
+            const auto at = static_cast<std::size_t>(k);
+            return k >= 0 && arguments[at].label != nullptr && arguments[at].followed
+                       ? arguments[at].label->text.data()
+                       : nullptr;
+        };
+        if (const auto known = patterns_.find(key);
+            known != patterns_.end() && steps_ + known->second.steps <= kMaxExpansionSteps) {
+            const Pattern& pattern = known->second;
+            steps_ += pattern.steps;
+            for (const Item& item : pattern.items) {
+                if (item.kind == Item::Kind::Pointer) {
+                    out.push_back({Item::Kind::Pointer, item.part, 0, tagOf(item.value)});
+                } else {
+                    out.push_back(item);
+                }
+            }
+            for (const Pattern::Mark& mark : pattern.marks) {
+                const PatternArgument& argument = arguments[mark.argument];
+                Use& use = mark.named ? UseOf(argument.label->text.data(), argument.module,
+                                              argument.label->text, argument.label->line)
+                                      : uses_[argument.label->text.data()];
+                use.interpreter = use.interpreter || mark.interpreter;
+                use.raw = use.raw || mark.raw;
+            }
+            return;
+        }
+        // Expanded with a list of uses of its own, merged into the
+        // evaluation's afterwards in the order they came.
+        const std::string shape = key;
+        const std::vector<PatternArgument> given = arguments;
+        UseList outer = std::move(uses_);
+        uses_.Clear();
+        const std::size_t from = out.size();
+        const std::size_t stepsBefore = steps_;
+        try {
+            Cursor body{&scope, 0, scope.tokens->size()};
+            while (!body.AtEnd()) {
+                Statement(body, out);
+            }
+        } catch (...) {
+            MergeUses(outer);
+            throw;
+        }
+        Pattern pattern;
+        pattern.steps = steps_ - stepsBefore;
+        bool kept = patterns_.size() < kMostPatterns;
+        const auto argumentOf = [&](const char* tag) -> std::optional<std::size_t> {
+            for (std::size_t k = 0; k < given.size(); ++k) {
+                if (given[k].label != nullptr && given[k].followed &&
+                    given[k].label->text.data() == tag) {
+                    return k;
+                }
+            }
+            return std::nullopt;
+        };
+        for (std::size_t i = from; kept && i < out.size(); ++i) {
+            Item item = out[i];
+            if (item.kind == Item::Kind::Pointer && item.tag != nullptr) {
+                const auto k = argumentOf(item.tag);
+                kept = k.has_value();
+                item.value = static_cast<int>(k.value_or(0));
+                item.tag = nullptr;
+            } else if (item.kind == Item::Kind::Pointer) {
+                item.value = -1;
+            } else if (item.kind == Item::Kind::Begin || item.kind == Item::Kind::End) {
+                kept = false;
+            }
+            pattern.items.push_back(item);
+        }
+        for (const auto& [tag, use] : uses_.All()) {
+            const auto k = argumentOf(tag);
+            kept = kept && k.has_value();
+            if (kept) {
+                pattern.marks.push_back({*k, !use.name.empty(), use.interpreter, use.raw});
+            }
+        }
+        MergeUses(outer);
+        if (kept) {
+            patterns_.emplace(shape, std::move(pattern));
+        }
+    }
+
+    // Adds the uses of `uses_` to `outer` as the expansion would have marked
+    // them there, and makes `outer` the list again.
+    void MergeUses(UseList& outer) {
+        for (const auto& [tag, use] : uses_.All()) {
+            Use& into = outer[tag];
+            if (!use.name.empty()) {
+                into.module = use.module;
+                into.name = use.name;
+                into.line = use.line;
+            }
+            into.interpreter = into.interpreter || use.interpreter;
+            into.raw = into.raw || use.raw;
+        }
+        uses_ = std::move(outer);
     }
 
     const std::vector<ccs::Token>& DefinitionTokens(std::size_t file, std::size_t index) {
@@ -2036,6 +2226,11 @@ private:
     }
 
     ProjectDialogue result_;
+    // Patterns of uses by their shape; past this many, no more are kept.
+    static constexpr std::size_t kMostPatterns = 4096;
+    std::unordered_map<std::string, Pattern> patterns_;
+    std::string patternKey_;
+    std::vector<PatternArgument> patternArguments_;
     std::unordered_set<std::string_view> labelNames_;
     std::vector<FileState> states_;
     std::size_t fileCount_;
