@@ -7,16 +7,10 @@
 
 namespace zumbrel::cli {
 
-bool ReadAll(int fd, LargeBuffer& text) {
-    // One byte more than the file holds, so that the read that finds its
-    // end needs no more room.
-    std::size_t room = 64 * 1024;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        room =
-            static_cast<std::size_t>(std::max<off_t>(info.st_size - std::max<off_t>(at, 0), 0)) + 1;
-    }
+namespace {
+
+// Reads into `text` with `room` bytes of space to start with.
+bool ReadInto(int fd, LargeBuffer& text, std::size_t room) {
     std::size_t used = text.size();
     text.reserve(used + room);
     while (true) {
@@ -39,6 +33,25 @@ bool ReadAll(int fd, LargeBuffer& text) {
     }
     text.resize(used);
     return true;
+}
+
+} // namespace
+
+bool ReadAll(int fd, LargeBuffer& text) {
+    // One byte more than the file holds, so that the read that finds its
+    // end needs no more room.
+    std::size_t room = 64 * 1024;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        room =
+            static_cast<std::size_t>(std::max<off_t>(info.st_size - std::max<off_t>(at, 0), 0)) + 1;
+    }
+    return ReadInto(fd, text, room);
+}
+
+bool ReadAll(int fd, LargeBuffer& text, off_t length) {
+    return ReadInto(fd, text, static_cast<std::size_t>(std::max<off_t>(length, 0)) + 1);
 }
 
 bool WriteAll(int fd, std::string_view data) {

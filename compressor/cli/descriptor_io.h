@@ -12,6 +12,10 @@ namespace zumbrel::cli {
 // anything else in doubling steps. False with errno set on failure.
 bool ReadAll(int fd, LargeBuffer& text);
 
+// The same for a regular file at its start whose length is known: no
+// further look at the descriptor is needed to size the buffer.
+bool ReadAll(int fd, LargeBuffer& text, off_t length);
+
 // Writes all of `data`, resuming after short writes and interruptions.
 // False with errno set on failure.
 bool WriteAll(int fd, std::string_view data);

@@ -98,8 +98,9 @@ bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stam
         ::close(fd);
         return fail("cannot read", S_ISDIR(info.st_mode) ? "Is a directory" : "not a regular file");
     }
-    // A regular file is read as usual, whole.
-    ok = ok && ::fcntl(fd, F_SETFL, 0) == 0 && ReadAll(fd, text);
+    // A regular file is read whole; O_NONBLOCK, there for what is not one,
+    // does not bear on reading it.
+    ok = ok && ReadAll(fd, text, info.st_size);
     failure = ok ? 0 : errno;
     ::close(fd);
     if (!ok) {

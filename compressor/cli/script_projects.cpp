@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 
 namespace zumbrel::cli {
@@ -81,6 +82,10 @@ public:
     // The file at `path` under the name the run knows it by; nothing when
     // no regular file is there.
     std::optional<std::size_t> Register(const std::string& path) {
+        // A name met before: every file imports the same few modules.
+        if (const auto known = seen_.find(path); known != seen_.end()) {
+            return known->second;
+        }
         const std::optional<Identity> identity = IdentityOf(path, false);
         if (!identity) {
             return std::nullopt;
@@ -92,12 +97,17 @@ public:
             run_.files.push_back(std::move(file));
             byName_.emplace(path, at->second);
         }
+        seen_.emplace(path, at->second);
         return at->second;
     }
 
     // The project of a script folder, made when first met.
     std::size_t Project(const std::string& folder) {
-        const std::optional<Identity> identity = IdentityOf(folder, true);
+        const auto [known, first] = folders_.try_emplace(folder);
+        if (first) {
+            known->second = IdentityOf(folder, true);
+        }
+        const std::optional<Identity>& identity = known->second;
         if (!identity) {
             run_.projects.push_back({folder, {}, {}});
             roots_.emplace_back();
@@ -194,6 +204,10 @@ private:
     ScriptRun& run_;
     std::map<Identity, std::size_t> byIdentity_;
     std::map<std::string, std::size_t> byName_;
+    // Every name a file was found by, and each folder's identity, so that
+    // each is looked at once.
+    std::unordered_map<std::string, std::size_t> seen_;
+    std::unordered_map<std::string, std::optional<Identity>> folders_;
     std::map<Identity, std::size_t> projects_;
     // Per project: files given on their own.
     std::vector<std::vector<std::size_t>> roots_;
