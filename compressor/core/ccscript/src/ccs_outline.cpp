@@ -512,6 +512,12 @@ private:
         return static_cast<std::size_t>(token.text.data() - source_.data());
     }
 
+    static StringSpan Span(const Token& token) {
+        return {static_cast<std::uint32_t>(token.contentBegin),
+                static_cast<std::uint32_t>(token.contentEnd),
+                static_cast<std::uint32_t>(token.line)};
+    }
+
     void Statement(bool text) {
         const Nesting nesting(depth_);
         if (depth_ > kMaxDepth) {
@@ -641,7 +647,8 @@ private:
             return;
         }
         if (At(Kind::Identifier) && !IsKeyword(current_.text) && NextIsPunct(':')) {
-            outline_.labels.push_back({current_.text, current_.line, current_.override});
+            outline_.labels.push_back(
+                {current_.text, static_cast<std::uint32_t>(current_.line), current_.override});
             Advance();
             Advance();
             inLabel_ = true;
@@ -714,9 +721,8 @@ private:
     void Argument(bool text) {
         if (text && inLabel_ && !confused_ && At(Kind::String) && current_.plain &&
             (NextIsPunct(',') || NextIsPunct(')'))) {
-            OutlineString string{{current_.contentBegin, current_.contentEnd, current_.line},
-                                 static_cast<std::uint32_t>(outline_.labels.size() - 1),
-                                 true};
+            OutlineString string{Span(current_),
+                                 static_cast<std::uint32_t>(outline_.labels.size() - 1), 1};
             outline_.strings.push_back(string);
             NamesInBraces(current_);
             Advance();
@@ -787,8 +793,7 @@ private:
         } else if (At(Kind::String)) {
             if (text && inLabel_ && !confused_ && current_.plain) {
                 outline_.strings.push_back(
-                    {{current_.contentBegin, current_.contentEnd, current_.line},
-                     static_cast<std::uint32_t>(outline_.labels.size() - 1)});
+                    {Span(current_), static_cast<std::uint32_t>(outline_.labels.size() - 1)});
             } else {
                 NamesInBraces(current_);
             }
@@ -826,6 +831,9 @@ private:
 
 Outline ReadOutline(std::string_view source,
                     const std::unordered_set<std::string_view>* labelNames) {
+    if (source.size() > kMaxSourceBytes) {
+        throw CcsError(1, "a file of 4 GB or more, too large to read");
+    }
     CheckUtf8(source);
     return Reader(source, labelNames).Read();
 }

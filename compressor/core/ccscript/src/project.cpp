@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -66,16 +68,141 @@ struct Target {
     std::size_t label;
 };
 
-// A reference found in a string's "{..}", or in the outline, with the file
-// it stands in.
+constexpr std::uint32_t kNoIndex = ccs::Label::kNone;
+
+// Where the first raw reference to a label stands.
 struct FoundReference {
-    Target target;
-    std::size_t file;
-    std::size_t line;
-    bool raw;
+    std::uint32_t file;
+    std::uint32_t line;
     // The name could not be resolved as the compiler resolves it: every
     // label of that name counts as reached raw.
     bool unresolved = false;
+};
+
+// The labels of one file by name: an open-addressing table of label indices
+// (4 bytes a slot, at most three quarters full) that holds the first label
+// of each name. A source of hundreds of thousands of labels needs a few
+// bytes for each.
+class LabelIndex {
+public:
+    // Indexes `labels`. For each label whose name a later label repeats,
+    // `sameName` gets that one; it stays empty when no name repeats.
+    void Build(const std::vector<ccs::Label>& labels, std::vector<std::uint32_t>& sameName) {
+        sameName.clear();
+        if (labels.empty()) {
+            return;
+        }
+        std::size_t capacity = 4;
+        while (capacity < labels.size() + labels.size() / 3 + 1) {
+            capacity *= 2;
+        }
+        slots_.assign(capacity, kNoIndex);
+        for (std::size_t l = labels.size(); l-- > 0;) {
+            std::uint32_t& slot = slots_[SlotOf(labels, labels[l].name)];
+            if (slot != kNoIndex) {
+                if (sameName.empty()) {
+                    sameName.assign(labels.size(), kNoIndex);
+                }
+                sameName[l] = slot;
+            }
+            slot = static_cast<std::uint32_t>(l);
+        }
+    }
+
+    // The first label of that name, or kNoIndex.
+    std::uint32_t Find(const std::vector<ccs::Label>& labels, std::string_view name) const {
+        return slots_.empty() ? kNoIndex : slots_[SlotOf(labels, name)];
+    }
+
+private:
+    // The slot of that name, or the empty one where it would go.
+    std::size_t SlotOf(const std::vector<ccs::Label>& labels, std::string_view name) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == kNoIndex || labels[slots_[i]].name == name) {
+                return i;
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;
+};
+
+// Whether a name may be the name of a label of the project: the sorted 64-bit
+// hashes of the names, 8 bytes a name. A name that only shares the hash of a
+// label's name (which practically never happens) passes too; every use
+// looks the labels up by name behind it, so it finds none.
+class LabelNames {
+public:
+    void Add(std::string_view name) { hashes_.push_back(std::hash<std::string_view>()(name)); }
+    // Makes the names added so far ready for contains().
+    void Seal() {
+        std::sort(hashes_.begin(), hashes_.end());
+        hashes_.erase(std::unique(hashes_.begin(), hashes_.end()), hashes_.end());
+        hashes_.shrink_to_fit();
+    }
+    bool contains(std::string_view name) const {
+        return std::binary_search(hashes_.begin(), hashes_.end(),
+                                  std::hash<std::string_view>()(name));
+    }
+
+private:
+    std::vector<std::size_t> hashes_;
+};
+
+// A map from offsets in a source to values, as a sorted array: filled by
+// emplace(), then sorted by Seal() (an offset given twice keeps its first
+// value).
+template <typename Value> class OffsetMap {
+public:
+    using Entry = std::pair<std::uint32_t, Value>;
+
+    void emplace(std::size_t offset, Value value) {
+        entries_.push_back({static_cast<std::uint32_t>(offset), value});
+    }
+    void Seal() {
+        std::stable_sort(entries_.begin(), entries_.end(), Less);
+        entries_.erase(
+            std::unique(entries_.begin(), entries_.end(),
+                        [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+            entries_.end());
+        entries_.shrink_to_fit();
+    }
+    bool empty() const { return entries_.empty(); }
+    // The value at an offset, or nullptr.
+    const Value* Find(std::size_t offset) const {
+        const auto found = Lower(offset);
+        return found != entries_.end() && found->first == offset ? &found->second : nullptr;
+    }
+    bool contains(std::size_t offset) const { return Find(offset) != nullptr; }
+    const Value& at(std::size_t offset) const {
+        const Value* value = Find(offset);
+        if (value == nullptr) {
+            throw std::out_of_range("OffsetMap::at");
+        }
+        return *value;
+    }
+    // The value at an offset, added as Value() if there is none.
+    Value& operator[](std::size_t offset) {
+        auto found = Lower(offset);
+        if (found == entries_.end() || found->first != offset) {
+            found = entries_.insert(found, {static_cast<std::uint32_t>(offset), Value()});
+        }
+        return found->second;
+    }
+
+private:
+    static bool Less(const Entry& a, const Entry& b) { return a.first < b.first; }
+    typename std::vector<Entry>::const_iterator Lower(std::size_t offset) const {
+        return std::lower_bound(entries_.begin(), entries_.end(),
+                                Entry{static_cast<std::uint32_t>(offset), Value()}, Less);
+    }
+    typename std::vector<Entry>::iterator Lower(std::size_t offset) {
+        return std::lower_bound(entries_.begin(), entries_.end(),
+                                Entry{static_cast<std::uint32_t>(offset), Value()}, Less);
+    }
+
+    std::vector<Entry> entries_;
 };
 
 struct FileState {
@@ -83,9 +210,18 @@ struct FileState {
     std::string_view module;
     ccs::Outline outline;
     // The first label of each name; labels of one name in different blocks
-    // follow through `sameName`.
-    std::unordered_map<std::string_view, std::size_t> labels;
-    std::vector<std::size_t> sameName;
+    // follow through `sameName` (empty when no name repeats).
+    LabelIndex labelIndex;
+    std::vector<std::uint32_t> sameName;
+
+    // The first label of that name, or kNoIndex.
+    std::uint32_t FirstLabel(std::string_view name) const {
+        return labelIndex.Find(outline.labels, name);
+    }
+    // The next label of the same name as label l, or kNoIndex.
+    std::uint32_t NextOfName(std::size_t l) const {
+        return sameName.empty() ? kNoIndex : sameName[l];
+    }
     // The defines and commands at the top, by name.
     std::unordered_map<std::string_view, std::size_t> definitions;
     // The tokens of each definition's value or body, once needed.
@@ -94,19 +230,22 @@ struct FileState {
     // standard library's.
     std::vector<std::size_t> imports;
     // Per label: the line of a string holding a [00] code, or 0.
-    std::vector<std::size_t> zeroLine;
+    std::vector<std::uint32_t> zeroLine;
     // Per string: whether the interpreter stops or jumps away at its end.
     std::vector<bool> stringEnds;
     // The outline could not be read: the file stays as it is.
     bool unreadable = false;
-    // Per segment found: its label.
-    std::vector<std::uint32_t> segmentLabel;
+    // Per label: its first segment (the segments of a label follow one
+    // another); one more at the end, the number of segments.
+    std::vector<std::uint32_t> firstSegment;
+    // Per label: its first raw reference (in rawReferences_), or kNoIndex.
+    std::vector<std::uint32_t> firstRaw;
     // The strings given whole to a command in a label's text: where each
     // one's text starts, to where the same text starts in the call read.
-    std::unordered_map<std::size_t, std::size_t> argumentAt;
+    OffsetMap<std::uint32_t> argumentAt;
     // By where the text starts in the call read: whether the command
     // printed it each time.
-    std::unordered_map<std::size_t, std::uint8_t> argumentPrinted;
+    OffsetMap<std::uint8_t> argumentPrinted;
 };
 
 constexpr std::uint8_t kPrinted = 1;
@@ -181,8 +320,8 @@ private:
             Resolution here{Kind::Definition, i, 0};
             if (const auto found = other.definitions.find(name); found != other.definitions.end()) {
                 here.index = found->second;
-            } else if (const auto label = other.labels.find(name); label != other.labels.end()) {
-                here = {Kind::Labels, i, label->second};
+            } else if (const std::uint32_t label = other.FirstLabel(name); label != kNoIndex) {
+                here = {Kind::Labels, i, label};
             } else {
                 continue;
             }
@@ -194,8 +333,8 @@ private:
         if (imported && imported->kind == Kind::Definition) {
             return *imported;
         }
-        if (const auto label = state.labels.find(name); label != state.labels.end()) {
-            return {Kind::Labels, scope, label->second};
+        if (const std::uint32_t label = state.FirstLabel(name); label != kNoIndex) {
+            return {Kind::Labels, scope, label};
         }
         if (imported) {
             return *imported;
@@ -456,9 +595,10 @@ public:
         states_.resize(files.size() + library_.size());
         // The names any file defines as labels: references to other names
         // need not be kept. A file that cannot be read is named below.
+        std::unordered_set<std::string_view> labelNames;
         for (const ProjectFile& file : files) {
             try {
-                ccs::CollectLabelNames(file.source, labelNames_);
+                ccs::CollectLabelNames(file.source, labelNames);
             } catch (const CcsError&) {
             }
         }
@@ -468,7 +608,7 @@ public:
             state.file = &file;
             state.module = ccs::ModuleName(file.name);
             try {
-                state.outline = ccs::ReadOutline(file.source, &labelNames_);
+                state.outline = ccs::ReadOutline(file.source, &labelNames);
             } catch (const CcsError& error) {
                 if (i < fileCount_) {
                     FileDialogue& out = result_.files[i];
@@ -479,15 +619,10 @@ public:
                 state.unreadable = true;
                 continue;
             }
+            state.outline.labels.shrink_to_fit();
             const auto& labels = state.outline.labels;
-            state.sameName.assign(labels.size(), ccs::Label::kNone);
-            for (std::size_t l = labels.size(); l-- > 0;) {
-                const auto [at, added] = state.labels.try_emplace(labels[l].name, l);
-                if (!added) {
-                    state.sameName[l] = at->second;
-                    at->second = l;
-                }
-            }
+            state.labelIndex.Build(labels, state.sameName);
+            state.firstRaw.assign(labels.size(), kNoIndex);
             const auto& definitions = state.outline.definitions;
             for (std::size_t d = 0; d < definitions.size(); ++d) {
                 state.definitions.insert_or_assign(definitions[d].name, d);
@@ -496,6 +631,10 @@ public:
             state.zeroLine.assign(labels.size(), 0);
             state.stringEnds.assign(state.outline.strings.size(), false);
         }
+        for (const std::string_view name : labelNames) {
+            labelNames_.Add(name);
+        }
+        labelNames_.Seal();
         for (std::size_t i = 0; i < fileCount_; ++i) {
             result_.files[i].name = files[i].name;
         }
@@ -568,9 +707,9 @@ private:
         case Resolution::Kind::Definition:
             return;
         case Resolution::Kind::Labels:
-            for (std::size_t l = resolution.index; l != ccs::Label::kNone;
-                 l = states_[resolution.file].sameName[l]) {
-                references_.push_back({{resolution.file, l}, f, line, true});
+            for (std::size_t l = resolution.index; l != kNoIndex;
+                 l = states_[resolution.file].NextOfName(l)) {
+                ReachedRaw({resolution.file, l}, f, line, false);
             }
             return;
         case Resolution::Kind::Unresolved:
@@ -586,13 +725,20 @@ private:
                 continue;
             }
             const FileState& state = states_[g];
-            const auto found = state.labels.find(name);
-            if (found == state.labels.end()) {
-                continue;
+            for (std::size_t l = state.FirstLabel(name); l != kNoIndex; l = state.NextOfName(l)) {
+                ReachedRaw({g, l}, f, line, true);
             }
-            for (std::size_t l = found->second; l != ccs::Label::kNone; l = state.sameName[l]) {
-                references_.push_back({{g, l}, f, line, true, true});
-            }
+        }
+    }
+
+    // The first raw reference to a label decides why it stays; later ones
+    // are not kept.
+    void ReachedRaw(Target target, std::size_t f, std::size_t line, bool unresolved) {
+        std::uint32_t& first = states_[target.file].firstRaw[target.label];
+        if (first == kNoIndex) {
+            first = static_cast<std::uint32_t>(rawReferences_.size());
+            rawReferences_.push_back(
+                {static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(line), unresolved});
         }
     }
 
@@ -700,9 +846,11 @@ private:
                                           ? evaluation.begin
                                           : evaluations[evaluation.sameAs].begin;
             const std::size_t in = at - evaluation.begin + first;
-            state.argumentAt.emplace(at, in);
+            state.argumentAt.emplace(at, static_cast<std::uint32_t>(in));
             state.argumentPrinted.emplace(in, 0);
         }
+        state.argumentAt.Seal();
+        state.argumentPrinted.Seal();
     }
 
     void CollectOutlineReferences(std::size_t f) {
@@ -1531,33 +1679,43 @@ private:
     }
 
     void Reference(std::size_t f, std::size_t line, Target target, bool raw) {
-        references_.push_back({target, f, line, raw});
+        if (raw) {
+            ReachedRaw(target, f, line, false);
+        }
     }
 
     void WalkFile(std::size_t f) {
         FileState& state = states_[f];
         const std::string_view source = state.file->source;
         std::vector<DialogueSegment>& segments = result_.files[f].segments;
+        const std::size_t labels = state.outline.labels.size();
+        // The strings, and so the segments, follow their labels' order.
+        state.firstSegment.assign(labels + 1, 0);
+        std::size_t started = 0;
+        const auto startLabels = [&](std::size_t upTo) {
+            for (; started <= upTo; ++started) {
+                state.firstSegment[started] = static_cast<std::uint32_t>(segments.size());
+            }
+        };
         ByteWalk walk;
         std::size_t label = static_cast<std::size_t>(-1);
         for (std::size_t s = 0; s < state.outline.strings.size(); ++s) {
             const ccs::OutlineString& string = state.outline.strings[s];
             if (string.label != label) {
                 label = string.label;
+                startLabels(label);
                 walk.Reset();
             }
             if (string.argument) {
                 // A string given to a command: dialogue where the command
                 // prints it, read from where the command's own bytes end.
-                const auto in = state.argumentAt.find(string.string.begin);
-                if (in == state.argumentAt.end() ||
-                    state.argumentPrinted.at(in->second) != kPrinted) {
+                const std::uint32_t* in = state.argumentAt.Find(string.string.begin);
+                if (in == nullptr || state.argumentPrinted.at(*in) != kPrinted) {
                     continue;
                 }
                 walk.Reset();
             }
             WalkString(f, source, string.string, walk, segments);
-            state.segmentLabel.resize(segments.size(), static_cast<std::uint32_t>(label));
             state.stringEnds[s] = walk.Ends();
             // Zeros that end the label's text so far: a zero-ended or padded
             // string; a line break [00] with text behind it is not.
@@ -1568,6 +1726,9 @@ private:
             }
             walk.ClearZero();
         }
+        startLabels(labels);
+        // Only the ends of the strings are needed from here on.
+        std::vector<ccs::OutlineString>().swap(state.outline.strings);
     }
 
     // Feeds a pointer brace: interpreter when it fills a text pointer
@@ -1591,16 +1752,17 @@ private:
         Reference(f, line, *brace.pointer, !(first == 'T' && whole && !lost));
     }
 
-    void WalkString(std::size_t f, std::string_view source, const DialogueString& string,
+    void WalkString(std::size_t f, std::string_view source, const ccs::StringSpan& string,
                     ByteWalk& walk, std::vector<DialogueSegment>& segments) {
         const std::size_t line = string.line;
         const auto addText = [&](std::size_t begin, std::size_t end, SegmentKind kind) {
             if (kind == SegmentKind::Text && !segments.empty() &&
                 segments.back().kind == SegmentKind::Text && segments.back().end == begin) {
-                segments.back().end = end;
+                segments.back().end = static_cast<std::uint32_t>(end);
                 return;
             }
-            segments.push_back({begin, end, line, kind});
+            segments.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end),
+                                string.line, kind});
         };
         const auto closeBrace = [&](std::size_t open) {
             const std::size_t close = source.substr(0, string.end).find('}', open + 1);
@@ -1662,7 +1824,7 @@ private:
 
     // A bracket group from `open`; returns the position behind it.
     template <typename AddText>
-    std::size_t WalkGroup(std::size_t f, std::string_view source, const DialogueString& string,
+    std::size_t WalkGroup(std::size_t f, std::string_view source, const ccs::StringSpan& string,
                           std::size_t open, ByteWalk& walk, const AddText& addText) {
         const std::size_t line = string.line;
         const bool clean = walk.Clean();
@@ -1750,18 +1912,31 @@ private:
         return states_[file].file->name + ":" + std::to_string(line);
     }
 
+    // Why a label is read raw, kept as it was found; the text is made only
+    // for the labels that are reported.
+    struct RawCause {
+        enum class Kind : std::uint8_t { None, Reference, Unresolved, Comment };
+        Kind kind = Kind::None;
+        // Of a reference: the file and line it stands on.
+        std::uint32_t file = 0;
+        std::uint32_t line = 0;
+    };
+
+    std::string CauseText(const RawCause& cause) const {
+        switch (cause.kind) {
+        case RawCause::Kind::Reference:
+            return "raw reference at " + Where(cause.file, cause.line);
+        case RawCause::Kind::Unresolved:
+            return "name the reader cannot resolve at " + Where(cause.file, cause.line);
+        case RawCause::Kind::Comment:
+            return "marked raw by a comment";
+        case RawCause::Kind::None:
+            break;
+        }
+        return {};
+    }
+
     void Decide() {
-        // The first raw reference to each label.
-        std::vector<std::vector<std::optional<FoundReference>>> raw(states_.size());
-        for (std::size_t f = 0; f < states_.size(); ++f) {
-            raw[f].resize(states_[f].outline.labels.size());
-        }
-        for (const FoundReference& reference : references_) {
-            auto& first = raw[reference.target.file][reference.target.label];
-            if (reference.raw && !first) {
-                first = reference;
-            }
-        }
         for (std::size_t f = 0; f < fileCount_; ++f) {
             FileDialogue& out = result_.files[f];
             if (out.failed) {
@@ -1769,57 +1944,58 @@ private:
             }
             const FileState& state = states_[f];
             const auto& labels = state.outline.labels;
-            std::vector<std::string> keep(labels.size());
-            // Why a label is read raw (by a reference, a comment or the
-            // label above it); empty when it is not.
-            std::string rawReason;
+            auto& segments = out.segments;
+            std::size_t kept = 0;
+            // Why the label above is read raw (by a reference, a comment or
+            // the label above it, whose cause it shares).
+            RawCause above;
             for (std::size_t l = 0; l < labels.size(); ++l) {
                 const ccs::Label& label = labels[l];
-                std::string reason;
-                if (raw[f][l]) {
-                    reason = (raw[f][l]->unresolved ? "name the reader cannot resolve at "
-                                                    : "raw reference at ") +
-                             Where(raw[f][l]->file, raw[f][l]->line);
-                } else if (l > 0 && !rawReason.empty() && !Ends(f, l - 1)) {
-                    const std::string_view root =
-                        rawReason.starts_with("falls through from ")
-                            ? std::string_view(rawReason).substr(rawReason.find(", ") + 2)
-                            : std::string_view(rawReason);
-                    reason = "falls through from " + std::string(labels[l - 1].name) + ", " +
-                             std::string(root);
+                RawCause cause;
+                bool fallsThrough = false;
+                if (const std::uint32_t first = state.firstRaw[l]; first != kNoIndex) {
+                    const FoundReference& reference = rawReferences_[first];
+                    cause = {reference.unresolved ? RawCause::Kind::Unresolved
+                                                  : RawCause::Kind::Reference,
+                             reference.file, reference.line};
+                } else if (l > 0 && above.kind != RawCause::Kind::None && !Ends(f, l - 1)) {
+                    cause = above;
+                    fallsThrough = true;
                 }
                 if (label.override == ccs::Override::Raw) {
-                    reason = "marked raw by a comment";
+                    cause = {RawCause::Kind::Comment};
+                    fallsThrough = false;
                 }
-                if (label.override == ccs::Override::Text) {
-                    rawReason.clear();
+                const std::uint32_t begin = state.firstSegment[l];
+                const std::uint32_t end = state.firstSegment[l + 1];
+                const bool keep = label.override != ccs::Override::Text &&
+                                  (cause.kind != RawCause::Kind::None || state.zeroLine[l] != 0);
+                above = label.override == ccs::Override::Text ? RawCause{} : cause;
+                if (!keep) {
+                    // Its segments are compressed.
+                    std::copy(segments.begin() + begin, segments.begin() + end,
+                              segments.begin() + static_cast<std::ptrdiff_t>(kept));
+                    kept += end - begin;
                     continue;
                 }
-                rawReason = reason;
-                if (reason.empty() && state.zeroLine[l] != 0) {
+                if (begin == end) {
+                    // No printed text: nothing to report.
+                    continue;
+                }
+                std::string reason;
+                if (fallsThrough) {
+                    reason = "falls through from " + std::string(labels[l - 1].name) + ", " +
+                             CauseText(cause);
+                } else if (cause.kind != RawCause::Kind::None) {
+                    reason = CauseText(cause);
+                } else {
                     reason = "zero-ended or padded string at " + Where(f, state.zeroLine[l]);
                 }
-                keep[l] = std::move(reason);
+                out.leftAlone.push_back({label.line, std::string(label.name), std::move(reason)});
             }
-            // Drop the segments of labels that stay; note the labels that
-            // stay and had printed text.
-            std::vector<bool> hasText(labels.size(), false);
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < out.segments.size(); ++i) {
-                const std::size_t l = state.segmentLabel[i];
-                hasText[l] = true;
-                if (keep[l].empty()) {
-                    out.segments[kept++] = out.segments[i];
-                }
-            }
-            out.segments.resize(kept);
-            out.segments.shrink_to_fit();
-            for (std::size_t l = 0; l < labels.size(); ++l) {
-                if (hasText[l] && !keep[l].empty()) {
-                    out.leftAlone.push_back(
-                        {labels[l].line, std::string(labels[l].name), std::move(keep[l])});
-                }
-            }
+            segments.resize(kept);
+            segments.shrink_to_fit();
+            out.leftAlone.shrink_to_fit();
         }
     }
 
@@ -1881,12 +2057,13 @@ private:
     }
 
     ProjectDialogue result_;
-    std::unordered_set<std::string_view> labelNames_;
+    LabelNames labelNames_;
     std::vector<FileState> states_;
     std::size_t fileCount_;
     // The standard library's modules, read as files behind the project's.
     std::vector<ProjectFile> library_;
-    std::vector<FoundReference> references_;
+    // The first raw reference to each label reached raw (FileState::firstRaw).
+    std::vector<FoundReference> rawReferences_;
     const Names* names_ = nullptr;
     // While expanding one call or write: each followed name's uses.
     std::unordered_map<const char*, Use> uses_;
