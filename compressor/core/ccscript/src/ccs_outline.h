@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -131,8 +132,10 @@ struct Evaluation {
 };
 
 struct Outline {
-    std::vector<Label> labels;
-    std::vector<OutlineString> strings;
+    // In blocks, so that hundreds of thousands of labels or millions of
+    // strings are never copied as they are found.
+    std::deque<Label> labels;
+    std::deque<OutlineString> strings;
     // The references that may make a label raw, the first of each name
     // reached each way (the interpreter's own references are left out).
     std::vector<Reference> references;

@@ -87,7 +87,7 @@ class LabelIndex {
 public:
     // Indexes `labels`. For each label whose name a later label repeats,
     // `sameName` gets that one; it stays empty when no name repeats.
-    void Build(const std::vector<ccs::Label>& labels, std::vector<std::uint32_t>& sameName) {
+    void Build(const std::deque<ccs::Label>& labels, std::vector<std::uint32_t>& sameName) {
         sameName.clear();
         if (labels.empty()) {
             return;
@@ -110,13 +110,13 @@ public:
     }
 
     // The first label of that name, or kNoIndex.
-    std::uint32_t Find(const std::vector<ccs::Label>& labels, std::string_view name) const {
+    std::uint32_t Find(const std::deque<ccs::Label>& labels, std::string_view name) const {
         return slots_.empty() ? kNoIndex : slots_[SlotOf(labels, name)];
     }
 
 private:
     // The slot of that name, or the empty one where it would go.
-    std::size_t SlotOf(const std::vector<ccs::Label>& labels, std::string_view name) const {
+    std::size_t SlotOf(const std::deque<ccs::Label>& labels, std::string_view name) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
             if (slots_[i] == kNoIndex || labels[slots_[i]].name == name) {
@@ -134,6 +134,7 @@ private:
 // looks the labels up by name behind it, so it finds none.
 class LabelNames {
 public:
+    void Reserve(std::size_t names) { hashes_.reserve(names); }
     void Add(std::string_view name) { hashes_.push_back(std::hash<std::string_view>()(name)); }
     // Makes the names added so far ready for contains().
     void Seal() {
@@ -235,6 +236,9 @@ struct FileState {
     std::vector<bool> stringEnds;
     // The outline could not be read: the file stays as it is.
     bool unreadable = false;
+    // The segments found, in blocks that grow without being copied; those
+    // of the labels that do not stay go to the result.
+    std::deque<DialogueSegment> segments;
     // Per label: its first segment (the segments of a label follow one
     // another); one more at the end, the number of segments.
     std::vector<std::uint32_t> firstSegment;
@@ -619,7 +623,6 @@ public:
                 state.unreadable = true;
                 continue;
             }
-            state.outline.labels.shrink_to_fit();
             const auto& labels = state.outline.labels;
             state.labelIndex.Build(labels, state.sameName);
             state.firstRaw.assign(labels.size(), kNoIndex);
@@ -631,6 +634,7 @@ public:
             state.zeroLine.assign(labels.size(), 0);
             state.stringEnds.assign(state.outline.strings.size(), false);
         }
+        labelNames_.Reserve(labelNames.size());
         for (const std::string_view name : labelNames) {
             labelNames_.Add(name);
         }
@@ -1687,7 +1691,7 @@ private:
     void WalkFile(std::size_t f) {
         FileState& state = states_[f];
         const std::string_view source = state.file->source;
-        std::vector<DialogueSegment>& segments = result_.files[f].segments;
+        std::deque<DialogueSegment>& segments = state.segments;
         const std::size_t labels = state.outline.labels.size();
         // The strings, and so the segments, follow their labels' order.
         state.firstSegment.assign(labels + 1, 0);
@@ -1728,7 +1732,7 @@ private:
         }
         startLabels(labels);
         // Only the ends of the strings are needed from here on.
-        std::vector<ccs::OutlineString>().swap(state.outline.strings);
+        std::deque<ccs::OutlineString>().swap(state.outline.strings);
     }
 
     // Feeds a pointer brace: interpreter when it fills a text pointer
@@ -1753,7 +1757,7 @@ private:
     }
 
     void WalkString(std::size_t f, std::string_view source, const ccs::StringSpan& string,
-                    ByteWalk& walk, std::vector<DialogueSegment>& segments) {
+                    ByteWalk& walk, std::deque<DialogueSegment>& segments) {
         const std::size_t line = string.line;
         const auto addText = [&](std::size_t begin, std::size_t end, SegmentKind kind) {
             if (kind == SegmentKind::Text && !segments.empty() &&
@@ -1939,13 +1943,20 @@ private:
     void Decide() {
         for (std::size_t f = 0; f < fileCount_; ++f) {
             FileDialogue& out = result_.files[f];
+            FileState& state = states_[f];
             if (out.failed) {
+                std::deque<DialogueSegment>().swap(state.segments);
                 continue;
             }
-            const FileState& state = states_[f];
             const auto& labels = state.outline.labels;
-            auto& segments = out.segments;
-            std::size_t kept = 0;
+            // The labels that stay; of those with printed text, why.
+            std::vector<bool> keep(labels.size(), false);
+            struct Reported {
+                std::uint32_t label;
+                bool fallsThrough;
+                RawCause cause;
+            };
+            std::deque<Reported> reported;
             // Why the label above is read raw (by a reference, a comment or
             // the label above it, whose cause it shares).
             RawCause above;
@@ -1966,36 +1977,46 @@ private:
                     cause = {RawCause::Kind::Comment};
                     fallsThrough = false;
                 }
-                const std::uint32_t begin = state.firstSegment[l];
-                const std::uint32_t end = state.firstSegment[l + 1];
-                const bool keep = label.override != ccs::Override::Text &&
-                                  (cause.kind != RawCause::Kind::None || state.zeroLine[l] != 0);
-                above = label.override == ccs::Override::Text ? RawCause{} : cause;
-                if (!keep) {
-                    // Its segments are compressed.
-                    std::copy(segments.begin() + begin, segments.begin() + end,
-                              segments.begin() + static_cast<std::ptrdiff_t>(kept));
-                    kept += end - begin;
+                if (label.override == ccs::Override::Text) {
+                    above = {};
                     continue;
                 }
-                if (begin == end) {
-                    // No printed text: nothing to report.
-                    continue;
+                above = cause;
+                keep[l] = cause.kind != RawCause::Kind::None || state.zeroLine[l] != 0;
+                if (keep[l] && state.firstSegment[l + 1] > state.firstSegment[l]) {
+                    reported.push_back({static_cast<std::uint32_t>(l), fallsThrough, cause});
                 }
-                std::string reason;
-                if (fallsThrough) {
-                    reason = "falls through from " + std::string(labels[l - 1].name) + ", " +
-                             CauseText(cause);
-                } else if (cause.kind != RawCause::Kind::None) {
-                    reason = CauseText(cause);
-                } else {
-                    reason = "zero-ended or padded string at " + Where(f, state.zeroLine[l]);
-                }
-                out.leftAlone.push_back({label.line, std::string(label.name), std::move(reason)});
             }
-            segments.resize(kept);
-            segments.shrink_to_fit();
-            out.leftAlone.shrink_to_fit();
+            // The segments of the other labels, in an array of the size
+            // needed.
+            std::size_t kept = 0;
+            for (std::size_t l = 0; l < labels.size(); ++l) {
+                kept += keep[l] ? 0 : state.firstSegment[l + 1] - state.firstSegment[l];
+            }
+            out.segments.reserve(kept);
+            for (std::size_t l = 0; l < labels.size(); ++l) {
+                if (!keep[l]) {
+                    out.segments.insert(out.segments.end(),
+                                        state.segments.begin() + state.firstSegment[l],
+                                        state.segments.begin() + state.firstSegment[l + 1]);
+                }
+            }
+            std::deque<DialogueSegment>().swap(state.segments);
+            out.leftAlone.reserve(reported.size());
+            for (const Reported& label : reported) {
+                std::string reason;
+                if (label.fallsThrough) {
+                    reason = "falls through from " + std::string(labels[label.label - 1].name) +
+                             ", " + CauseText(label.cause);
+                } else if (label.cause.kind != RawCause::Kind::None) {
+                    reason = CauseText(label.cause);
+                } else {
+                    reason =
+                        "zero-ended or padded string at " + Where(f, state.zeroLine[label.label]);
+                }
+                out.leftAlone.push_back({labels[label.label].line,
+                                         std::string(labels[label.label].name), std::move(reason)});
+            }
         }
     }
 
@@ -2149,52 +2170,69 @@ std::string CompressFile(std::string_view source, const FileDialogue& file,
         return false;
     };
     // The runs of touching segments that are compressed together, as
-    // [first, last) segment indices; all of them go to `compress` in one
-    // call, each behind a line break. A line break occurs in no phrase and
-    // never in a string, so the result falls apart at the same breaks into
-    // exactly each run's own result, without the cost of a call per run.
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    std::string joined;
-    for (std::size_t i = 0; i < segments.size();) {
-        if (!joins(segments[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        while (j < segments.size() && joins(segments[j]) &&
-               segments[j].begin == segments[j - 1].end) {
-            ++j;
-        }
-        if (!runs.empty()) {
-            joined += '\n';
-        }
-        runs.emplace_back(i, j);
-        for (std::size_t k = i; k < j; ++k) {
-            const std::string_view text =
-                source.substr(segments[k].begin, segments[k].end - segments[k].begin);
-            if (segments[k].kind != SegmentKind::DictionaryCode) {
-                joined += text;
+    // [first, last) segment indices, passed to `visit` in order; all of them
+    // go to `compress` in one call, each behind a line break. A line break
+    // occurs in no phrase and never in a string, so the result falls apart
+    // at the same breaks into exactly each run's own result, without the
+    // cost of a call per run. (The runs are found again rather than kept: a
+    // file may hold millions.)
+    const auto forEachRun = [&](const auto& visit) {
+        for (std::size_t i = 0; i < segments.size();) {
+            if (!joins(segments[i])) {
+                ++i;
                 continue;
             }
-            joined += cutting.codePhrase(SegmentCode(source, segments[k]));
+            std::size_t j = i + 1;
+            while (j < segments.size() && joins(segments[j]) &&
+                   segments[j].begin == segments[j - 1].end) {
+                ++j;
+            }
+            visit(i, j);
+            i = j;
         }
-        i = j;
-    }
-    if (runs.empty()) {
+    };
+    const auto runText = [&](std::size_t k) {
+        if (segments[k].kind != SegmentKind::DictionaryCode) {
+            return source.substr(segments[k].begin, segments[k].end - segments[k].begin);
+        }
+        return cutting.codePhrase(SegmentCode(source, segments[k]));
+    };
+    std::size_t runs = 0;
+    std::size_t length = 0;
+    forEachRun([&](std::size_t first, std::size_t last) {
+        ++runs;
+        for (std::size_t k = first; k < last; ++k) {
+            length += runText(k).size();
+        }
+    });
+    if (runs == 0) {
         return std::string(source);
     }
+    std::string joined;
+    joined.reserve(length + runs - 1);
+    bool separate = false;
+    forEachRun([&](std::size_t first, std::size_t last) {
+        if (separate) {
+            joined += '\n';
+        }
+        separate = true;
+        for (std::size_t k = first; k < last; ++k) {
+            joined += runText(k);
+        }
+    });
     const std::string compressed = compress(joined);
+    std::string().swap(joined);
     std::string out;
     out.reserve(source.size());
     std::size_t copied = 0;
     std::size_t from = 0;
-    for (const auto& [first, last] : runs) {
+    forEachRun([&](std::size_t first, std::size_t last) {
         const std::size_t end = std::min(compressed.find('\n', from), compressed.size());
         out.append(source.substr(copied, segments[first].begin - copied));
         out.append(std::string_view(compressed).substr(from, end - from));
         copied = segments[last - 1].end;
         from = end + 1;
-    }
+    });
     out.append(source.substr(copied));
     return out;
 }
