@@ -647,8 +647,10 @@ private:
             return;
         }
         if (At(Kind::Identifier) && !IsKeyword(current_.text) && NextIsPunct(':')) {
-            outline_.labels.push_back(
-                {current_.text, static_cast<std::uint32_t>(current_.line), current_.override});
+            outline_.labels.push_back({static_cast<std::uint32_t>(Offset(current_)),
+                                       static_cast<std::uint32_t>(current_.text.size()),
+                                       static_cast<std::uint32_t>(current_.line),
+                                       current_.override});
             Advance();
             Advance();
             inLabel_ = true;

@@ -75,7 +75,9 @@ struct Reference {
 // source of 4 GB or more), so that a source of hundreds of thousands of
 // labels or millions of strings keeps its outline small.
 struct Label {
-    std::string_view name;
+    // The name: [nameBegin, nameBegin + nameSize) in the source.
+    std::uint32_t nameBegin;
+    std::uint32_t nameSize;
     std::uint32_t line;
     Override override = Override::None;
     bool endsWithStatement = false;
@@ -86,6 +88,10 @@ struct Label {
     std::uint32_t lastCallBegin = kNone;
     std::uint32_t lastCallEnd = 0;
     static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+    std::string_view Name(std::string_view source) const {
+        return source.substr(nameBegin, nameSize);
+    }
 };
 
 // The text between the quotes of a string: [begin, end) in the source, on

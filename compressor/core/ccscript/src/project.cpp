@@ -87,7 +87,8 @@ class LabelIndex {
 public:
     // Indexes `labels`. For each label whose name a later label repeats,
     // `sameName` gets that one; it stays empty when no name repeats.
-    void Build(const std::deque<ccs::Label>& labels, std::vector<std::uint32_t>& sameName) {
+    void Build(std::string_view source, const std::deque<ccs::Label>& labels,
+               std::vector<std::uint32_t>& sameName) {
         sameName.clear();
         if (labels.empty()) {
             return;
@@ -98,7 +99,7 @@ public:
         }
         slots_.assign(capacity, kNoIndex);
         for (std::size_t l = labels.size(); l-- > 0;) {
-            std::uint32_t& slot = slots_[SlotOf(labels, labels[l].name)];
+            std::uint32_t& slot = slots_[SlotOf(source, labels, labels[l].Name(source))];
             if (slot != kNoIndex) {
                 if (sameName.empty()) {
                     sameName.assign(labels.size(), kNoIndex);
@@ -110,16 +111,18 @@ public:
     }
 
     // The first label of that name, or kNoIndex.
-    std::uint32_t Find(const std::deque<ccs::Label>& labels, std::string_view name) const {
-        return slots_.empty() ? kNoIndex : slots_[SlotOf(labels, name)];
+    std::uint32_t Find(std::string_view source, const std::deque<ccs::Label>& labels,
+                       std::string_view name) const {
+        return slots_.empty() ? kNoIndex : slots_[SlotOf(source, labels, name)];
     }
 
 private:
     // The slot of that name, or the empty one where it would go.
-    std::size_t SlotOf(const std::deque<ccs::Label>& labels, std::string_view name) const {
+    std::size_t SlotOf(std::string_view source, const std::deque<ccs::Label>& labels,
+                       std::string_view name) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == kNoIndex || labels[slots_[i]].name == name) {
+            if (slots_[i] == kNoIndex || labels[slots_[i]].Name(source) == name) {
                 return i;
             }
         }
@@ -217,7 +220,7 @@ struct FileState {
 
     // The first label of that name, or kNoIndex.
     std::uint32_t FirstLabel(std::string_view name) const {
-        return labelIndex.Find(outline.labels, name);
+        return labelIndex.Find(file->source, outline.labels, name);
     }
     // The next label of the same name as label l, or kNoIndex.
     std::uint32_t NextOfName(std::size_t l) const {
@@ -624,7 +627,7 @@ public:
                 continue;
             }
             const auto& labels = state.outline.labels;
-            state.labelIndex.Build(labels, state.sameName);
+            state.labelIndex.Build(file.source, labels, state.sameName);
             state.firstRaw.assign(labels.size(), kNoIndex);
             const auto& definitions = state.outline.definitions;
             for (std::size_t d = 0; d < definitions.size(); ++d) {
@@ -1949,6 +1952,7 @@ private:
                 continue;
             }
             const auto& labels = state.outline.labels;
+            const std::string_view source = state.file->source;
             // The labels that stay; of those with printed text, why.
             std::vector<bool> keep(labels.size(), false);
             struct Reported {
@@ -2006,8 +2010,9 @@ private:
             for (const Reported& label : reported) {
                 std::string reason;
                 if (label.fallsThrough) {
-                    reason = "falls through from " + std::string(labels[label.label - 1].name) +
-                             ", " + CauseText(label.cause);
+                    reason = "falls through from " +
+                             std::string(labels[label.label - 1].Name(source)) + ", " +
+                             CauseText(label.cause);
                 } else if (label.cause.kind != RawCause::Kind::None) {
                     reason = CauseText(label.cause);
                 } else {
@@ -2015,7 +2020,8 @@ private:
                         "zero-ended or padded string at " + Where(f, state.zeroLine[label.label]);
                 }
                 out.leftAlone.push_back({labels[label.label].line,
-                                         std::string(labels[label.label].name), std::move(reason)});
+                                         std::string(labels[label.label].Name(source)),
+                                         std::move(reason)});
             }
         }
     }
