@@ -70,6 +70,102 @@ struct Target {
 
 constexpr std::uint32_t kNoIndex = ccs::Label::kNone;
 
+// The segments found in a file, in the order of the source, each packed
+// into a few bytes: how far it begins from the end of the one before, its
+// length with its kind, how many lines it stands below the one before. A file
+// of millions of segments holds them so while the ones that are compressed
+// are copied out. The last one stays unpacked, so that text touching it can
+// still join it.
+class SegmentList {
+public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    DialogueSegment& back() { return last_; }
+    void push_back(const DialogueSegment& segment) {
+        if (count_ > 0) {
+            Pack(last_);
+        }
+        last_ = segment;
+        ++count_;
+    }
+    // Packs the last one too; nothing may be added after.
+    void Finish() {
+        if (count_ > 0) {
+            Pack(last_);
+        }
+        bytes_.shrink_to_fit();
+    }
+    void Clear() {
+        std::vector<std::uint8_t>().swap(bytes_);
+        count_ = 0;
+    }
+
+    // Reads the segments after Finish(), one after the other.
+    class Reader {
+    public:
+        explicit Reader(const SegmentList& list) : bytes_(list.bytes_) {}
+        DialogueSegment Next() {
+            const std::uint64_t gap = Unzigzag(Number());
+            const std::uint64_t size = Number();
+            const std::uint64_t lines = Unzigzag(Number());
+            DialogueSegment segment{};
+            segment.begin = static_cast<std::uint32_t>(end_ + gap);
+            segment.end = static_cast<std::uint32_t>(segment.begin + (size >> 2));
+            segment.line = static_cast<std::uint32_t>(line_ + lines);
+            segment.kind = static_cast<SegmentKind>(size & 3);
+            end_ = segment.end;
+            line_ = segment.line;
+            return segment;
+        }
+
+    private:
+        std::uint64_t Number() {
+            std::uint64_t value = 0;
+            for (int shift = 0;; shift += 7) {
+                const std::uint8_t byte = bytes_[at_++];
+                value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+                if (byte < 0x80) {
+                    return value;
+                }
+            }
+        }
+        static std::uint64_t Unzigzag(std::uint64_t value) {
+            return (value >> 1) ^ (~(value & 1) + 1);
+        }
+
+        const std::vector<std::uint8_t>& bytes_;
+        std::size_t at_ = 0;
+        std::uint64_t end_ = 0;
+        std::uint64_t line_ = 0;
+    };
+
+private:
+    void Pack(const DialogueSegment& segment) {
+        Number(Zigzag(static_cast<std::int64_t>(segment.begin) - static_cast<std::int64_t>(end_)));
+        Number(static_cast<std::uint64_t>(segment.end - segment.begin) << 2 |
+               static_cast<std::uint64_t>(segment.kind));
+        Number(Zigzag(static_cast<std::int64_t>(segment.line) - static_cast<std::int64_t>(line_)));
+        end_ = segment.end;
+        line_ = segment.line;
+    }
+    void Number(std::uint64_t value) {
+        while (value >= 0x80) {
+            bytes_.push_back(static_cast<std::uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        bytes_.push_back(static_cast<std::uint8_t>(value));
+    }
+    static std::uint64_t Zigzag(std::int64_t value) {
+        return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+    }
+
+    std::vector<std::uint8_t> bytes_;
+    std::size_t count_ = 0;
+    DialogueSegment last_{};
+    std::uint32_t end_ = 0;
+    std::uint32_t line_ = 0;
+};
+
 // Where the first raw reference to a label stands.
 struct FoundReference {
     std::uint32_t file;
@@ -239,9 +335,9 @@ struct FileState {
     std::vector<bool> stringEnds;
     // The outline could not be read: the file stays as it is.
     bool unreadable = false;
-    // The segments found, in blocks that grow without being copied; those
-    // of the labels that do not stay go to the result.
-    std::deque<DialogueSegment> segments;
+    // The segments found; those of the labels that do not stay go to the
+    // result.
+    SegmentList segments;
     // Per label: its first segment (the segments of a label follow one
     // another); one more at the end, the number of segments.
     std::vector<std::uint32_t> firstSegment;
@@ -1694,7 +1790,7 @@ private:
     void WalkFile(std::size_t f) {
         FileState& state = states_[f];
         const std::string_view source = state.file->source;
-        std::deque<DialogueSegment>& segments = state.segments;
+        SegmentList& segments = state.segments;
         const std::size_t labels = state.outline.labels.size();
         // The strings, and so the segments, follow their labels' order.
         state.firstSegment.assign(labels + 1, 0);
@@ -1736,6 +1832,7 @@ private:
         startLabels(labels);
         // Only the ends of the strings are needed from here on.
         std::deque<ccs::OutlineString>().swap(state.outline.strings);
+        segments.Finish();
     }
 
     // Feeds a pointer brace: interpreter when it fills a text pointer
@@ -1760,7 +1857,7 @@ private:
     }
 
     void WalkString(std::size_t f, std::string_view source, const ccs::StringSpan& string,
-                    ByteWalk& walk, std::deque<DialogueSegment>& segments) {
+                    ByteWalk& walk, SegmentList& segments) {
         const std::size_t line = string.line;
         const auto addText = [&](std::size_t begin, std::size_t end, SegmentKind kind) {
             if (kind == SegmentKind::Text && !segments.empty() &&
@@ -1948,7 +2045,7 @@ private:
             FileDialogue& out = result_.files[f];
             FileState& state = states_[f];
             if (out.failed) {
-                std::deque<DialogueSegment>().swap(state.segments);
+                state.segments.Clear();
                 continue;
             }
             const auto& labels = state.outline.labels;
@@ -1998,14 +2095,16 @@ private:
                 kept += keep[l] ? 0 : state.firstSegment[l + 1] - state.firstSegment[l];
             }
             out.segments.reserve(kept);
+            SegmentList::Reader found(state.segments);
             for (std::size_t l = 0; l < labels.size(); ++l) {
-                if (!keep[l]) {
-                    out.segments.insert(out.segments.end(),
-                                        state.segments.begin() + state.firstSegment[l],
-                                        state.segments.begin() + state.firstSegment[l + 1]);
+                for (std::size_t i = state.firstSegment[l]; i < state.firstSegment[l + 1]; ++i) {
+                    const DialogueSegment segment = found.Next();
+                    if (!keep[l]) {
+                        out.segments.push_back(segment);
+                    }
                 }
             }
-            std::deque<DialogueSegment>().swap(state.segments);
+            state.segments.Clear();
             out.leftAlone.reserve(reported.size());
             for (const Reported& label : reported) {
                 std::string reason;
