@@ -5,7 +5,9 @@
 // same bytes compressed as plain text; and a generated project shaped like a
 // real one (about 2.6 MB in about 200 files, imports, a command library) read
 // and compressed against the same bytes as plain text. Run: zumbrel_bench
-// (Release build).
+// (Release build); zumbrel_bench --benchmark_filter=none gives the peak memory
+// reports only: of one Compress call, and of reading and compressing
+// generated projects of pathological forms and the real-shaped one.
 //
 // zumbrel_bench --write-script=FILE writes the script to FILE instead, so
 // that the whole zumbrel-cli program can be timed on it against `cat`.
@@ -37,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <time.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -342,6 +345,121 @@ void ReportPeakMemory() {
                 static_cast<double>(peak) / static_cast<double>(script.size()));
 }
 
+// Projects of pathological but legal forms, each of a few MB, generated in
+// code: what the project reader holds per label, per string and per call.
+struct ProjectForm {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+// A few words of plain text: no code, nothing that ends the text.
+std::string Words(zumbrel::testing::Rng& rng) {
+    static constexpr std::string_view kWords[] = {"the", "a",     "town", "is",   "quiet",
+                                                  "you", "found", "it",   "over", "there"};
+    std::string text = "@";
+    const std::size_t count = 3 + rng.Below(5);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += i == 0 ? "" : " ";
+        text += kWords[rng.Below(std::size(kWords))];
+    }
+    return text + ".";
+}
+
+std::vector<ProjectForm> PathologicalProjects() {
+    zumbrel::testing::Rng rng(7);
+    std::vector<ProjectForm> forms;
+    // Every label falls through into the next, the first read raw: each is
+    // left alone, with a reason.
+    {
+        std::string chain = "ROM[0xC49EA4] = long l_0\n";
+        for (std::size_t l = 0; chain.size() < 5 * 1000 * 1000; ++l) {
+            chain += "l_" + std::to_string(l) + ": \"" + Words(rng) + "\"\n";
+        }
+        forms.push_back({"a fall-through chain read raw", {{"chain.ccs", std::move(chain)}}});
+    }
+    // Hundreds of thousands of labels of one short string each.
+    {
+        std::string tiny;
+        for (std::size_t l = 0; tiny.size() < 5 * 1000 * 1000; ++l) {
+            tiny += "l_" + std::to_string(l) + ": \"a\" end\n";
+        }
+        forms.push_back({"tiny labels", {{"tiny.ccs", std::move(tiny)}}});
+    }
+    // Two million short strings, twenty to a label.
+    {
+        std::string strings;
+        for (std::size_t s = 0; s < 2000 * 1000; ++s) {
+            if (s % 20 == 0) {
+                strings +=
+                    (s == 0 ? "" : " end\n") + std::string("l_") + std::to_string(s / 20) + ":";
+            }
+            strings += s % 2 == 0 ? " \"ab\"" : " \"a{}b\"";
+        }
+        strings += " end\n";
+        forms.push_back({"two million short strings", {{"strings.ccs", std::move(strings)}}});
+    }
+    // 200,000 uses of the project's own commands in the dialogue.
+    {
+        std::string calls = "command say(t) { t next }\ncommand jump(t) goto(t)\n";
+        constexpr std::size_t kLabels = 100 * 1000;
+        for (std::size_t l = 0; l < kLabels; ++l) {
+            calls += "l_" + std::to_string(l) + ": say(\"" + Words(rng) + "\") jump(l_" +
+                     std::to_string((l + 1) % kLabels) + ")\n";
+        }
+        forms.push_back({"200k command calls", {{"calls.ccs", std::move(calls)}}});
+    }
+    // The forms that were costly before: 20 MB of "{}" and of distinct names.
+    {
+        std::string braces = "l: \"";
+        while (braces.size() < 20 * 1000 * 1000) {
+            braces += "{}";
+        }
+        braces += "\" end\n";
+        forms.push_back({"20 MB of {} pairs", {{"braces.ccs", std::move(braces)}}});
+    }
+    {
+        std::string names = "l: \"a\" end\nROM[0xC49EA4] = long l\n";
+        for (std::size_t n = 0; names.size() < 20 * 1000 * 1000; ++n) {
+            names += "n_" + std::to_string(n) + "\n";
+        }
+        forms.push_back({"20 MB of distinct names", {{"names.ccs", std::move(names)}}});
+    }
+    {
+        ProjectForm real{"the real-shaped project", {}};
+        for (const auto& [path, source] : RealProject()) {
+            real.files.emplace_back(path, source);
+        }
+        forms.push_back(std::move(real));
+    }
+    return forms;
+}
+
+// The most memory that reading each project and compressing its files holds
+// at once beyond what was already allocated (its sources), over the size of
+// the sources.
+void ReportProjectPeakMemory() {
+    for (const ProjectForm& form : PathologicalProjects()) {
+        std::size_t bytes = 0;
+        for (const auto& [name, source] : form.files) {
+            bytes += source.size();
+        }
+        const std::size_t before = zumbrel::bench::StartPeakMeasurement();
+        {
+            std::vector<zumbrel::ProjectFile> files;
+            for (const auto& [name, source] : form.files) {
+                files.push_back({name, source});
+            }
+            ReadAndCompressProject(files);
+        }
+        const std::size_t peak = zumbrel::bench::PeakSinceStart(before);
+        std::printf("Peak memory of reading and compressing a project, %s: %.2f MB for %.2f MB "
+                    "of input = %.2f x the input\n",
+                    form.name.c_str(), static_cast<double>(peak) / 1e6,
+                    static_cast<double>(bytes) / 1e6,
+                    static_cast<double>(peak) / static_cast<double>(bytes));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -411,5 +529,6 @@ int main(int argc, char** argv) {
                     megabytes / gGivenSeconds, megabytes / gOptimalGivenSeconds);
     }
     ReportPeakMemory();
+    ReportProjectPeakMemory();
     return 0;
 }

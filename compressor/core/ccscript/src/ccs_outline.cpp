@@ -538,6 +538,13 @@ private:
         return static_cast<std::size_t>(piece.data() - source_.data());
     }
 
+    StringSpan Span(const Token& token) const {
+        const std::string_view content = token.Content();
+        return {static_cast<std::uint32_t>(Offset(content)),
+                static_cast<std::uint32_t>(Offset(content) + content.size()),
+                static_cast<std::uint32_t>(token.line)};
+    }
+
     void Statement(bool text) {
         const Nesting nesting(depth_);
         if (depth_ > kMaxDepth) {
@@ -667,7 +674,10 @@ private:
             return;
         }
         if (At(Kind::Identifier) && !IsKeyword(current_.text) && NextIsPunct(':')) {
-            outline_.labels.push_back({current_.text, current_.line, current_.override});
+            outline_.labels.push_back({static_cast<std::uint32_t>(Offset(current_)),
+                                       static_cast<std::uint32_t>(current_.text.size()),
+                                       static_cast<std::uint32_t>(current_.line),
+                                       current_.override});
             Advance();
             Advance();
             inLabel_ = true;
@@ -740,11 +750,8 @@ private:
     void Argument(bool text) {
         if (text && inLabel_ && !confused_ && At(Kind::String) && current_.plain &&
             (NextIsPunct(',') || NextIsPunct(')'))) {
-            OutlineString string{{Offset(current_.Content()),
-                                  Offset(current_.Content()) + current_.Content().size(),
-                                  current_.line},
-                                 static_cast<std::uint32_t>(outline_.labels.size() - 1),
-                                 true};
+            OutlineString string{Span(current_),
+                                 static_cast<std::uint32_t>(outline_.labels.size() - 1), 1};
             outline_.strings.push_back(string);
             NamesInBraces(current_);
             Advance();
@@ -816,9 +823,7 @@ private:
         } else if (At(Kind::String)) {
             if (text && inLabel_ && !confused_ && current_.plain) {
                 outline_.strings.push_back(
-                    {{Offset(current_.Content()),
-                      Offset(current_.Content()) + current_.Content().size(), current_.line},
-                     static_cast<std::uint32_t>(outline_.labels.size() - 1)});
+                    {Span(current_), static_cast<std::uint32_t>(outline_.labels.size() - 1)});
             } else {
                 NamesInBraces(current_);
             }
@@ -855,6 +860,9 @@ private:
 } // namespace
 
 Outline ReadOutline(std::string_view source) {
+    if (source.size() > kMaxSourceBytes) {
+        throw CcsError(1, "a file of 4 GB or more, too large to read");
+    }
     CheckUtf8(source);
     return Reader(source).Read();
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -73,29 +74,48 @@ struct Reference {
     Reach reach;
 };
 
+// Offsets, lines and indices are 32 bits wide (ReadOutline() refuses a
+// source of 4 GB or more), so that a source of hundreds of thousands of
+// labels or millions of strings keeps its outline small.
 struct Label {
-    std::string_view name;
-    std::size_t line;
+    // The name: [nameBegin, nameBegin + nameSize) in the source.
+    std::uint32_t nameBegin;
+    std::uint32_t nameSize;
+    std::uint32_t line;
     Override override = Override::None;
-    // The last statement of the body: a dialogue string (its index), or
-    // one that ends the text (goto, end, eob).
-    std::size_t lastString = kNone;
     bool endsWithStatement = false;
+    // The last statement of the body: a dialogue string (its index), or
+    // one that ends the text (goto, end, eob; `endsWithStatement`).
+    std::uint32_t lastString = kNone;
     // Or a use of a command, [begin, end) in the source.
-    std::size_t lastCallBegin = kNone;
-    std::size_t lastCallEnd = 0;
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::uint32_t lastCallBegin = kNone;
+    std::uint32_t lastCallEnd = 0;
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+    std::string_view Name(std::string_view source) const {
+        return source.substr(nameBegin, nameSize);
+    }
+};
+
+// The text between the quotes of a string: [begin, end) in the source, on
+// line `line`.
+struct StringSpan {
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t line;
 };
 
 struct OutlineString {
-    DialogueString string;
-    // The label whose body holds the string (a 32-bit index keeps a string
-    // at 32 bytes: a source of millions of short strings holds them all).
-    std::uint32_t label;
+    StringSpan string;
+    // The label whose body holds the string.
+    std::uint32_t label : 31;
     // A string given whole to a command in a label's text: dialogue only
     // where the command prints it, as known once the commands are.
-    bool argument = false;
+    std::uint32_t argument : 1 = 0;
 };
+
+// The largest source an outline is read of.
+constexpr std::size_t kMaxSourceBytes = 0xFFFFFFFFu;
 
 // A "define" or "command" at the top of the source: its name, its
 // parameters and where its value or body stands.
@@ -121,8 +141,10 @@ struct Evaluation {
 };
 
 struct Outline {
-    std::vector<Label> labels;
-    std::vector<OutlineString> strings;
+    // In blocks, so that hundreds of thousands of labels or millions of
+    // strings are never copied as they are found.
+    std::deque<Label> labels;
+    std::deque<OutlineString> strings;
     // The references that may make a label raw, the first of each name
     // reached each way (the interpreter's own references are left out).
     std::vector<Reference> references;
@@ -135,7 +157,7 @@ struct Outline {
 
 // Throws CcsError for what the compiler would read differently or not at
 // all: an unterminated string or comment, a line break in a string, bytes
-// that are not UTF-8.
+// that are not UTF-8; and for a source larger than kMaxSourceBytes.
 Outline ReadOutline(std::string_view source);
 
 // The module a file or an import names: the part of its last path

@@ -84,7 +84,7 @@ std::vector<DialogueString> DialogueStrings(std::string_view source, bool argume
     std::vector<DialogueString> strings;
     for (const ccs::OutlineString& string : ccs::ReadOutline(source).strings) {
         if (arguments || !string.argument) {
-            strings.push_back(string.string);
+            strings.push_back({string.string.begin, string.string.end, string.string.line});
         }
     }
     return strings;

@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -83,16 +85,241 @@ struct Target {
     std::size_t label;
 };
 
-// A reference found in a string's "{..}", or in the outline, with the file
-// it stands in.
+constexpr std::uint32_t kNoIndex = ccs::Label::kNone;
+
+// The segments found in a file, in the order of the source, each packed
+// into a few bytes: how far it begins from the end of the one before, its
+// length with its kind, how many lines it stands below the one before. A file
+// of millions of segments holds them so while the ones that are compressed
+// are copied out. The last one stays unpacked, so that text touching it can
+// still join it.
+class SegmentList {
+public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    DialogueSegment& back() { return last_; }
+    void push_back(const DialogueSegment& segment) {
+        if (count_ > 0) {
+            Pack(last_);
+        }
+        last_ = segment;
+        ++count_;
+    }
+    // Packs the last one too; nothing may be added after.
+    void Finish() {
+        if (count_ > 0) {
+            Pack(last_);
+        }
+        bytes_.shrink_to_fit();
+    }
+    void Clear() {
+        std::vector<std::uint8_t>().swap(bytes_);
+        count_ = 0;
+    }
+
+    // Reads the segments after Finish(), one after the other.
+    class Reader {
+    public:
+        explicit Reader(const SegmentList& list) : bytes_(list.bytes_) {}
+        DialogueSegment Next() {
+            const std::uint64_t gap = Unzigzag(Number());
+            const std::uint64_t size = Number();
+            const std::uint64_t lines = Unzigzag(Number());
+            DialogueSegment segment{};
+            segment.begin = static_cast<std::uint32_t>(end_ + gap);
+            segment.end = static_cast<std::uint32_t>(segment.begin + (size >> 2));
+            segment.line = static_cast<std::uint32_t>(line_ + lines);
+            segment.kind = static_cast<SegmentKind>(size & 3);
+            end_ = segment.end;
+            line_ = segment.line;
+            return segment;
+        }
+
+    private:
+        std::uint64_t Number() {
+            std::uint64_t value = 0;
+            for (int shift = 0;; shift += 7) {
+                const std::uint8_t byte = bytes_[at_++];
+                value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+                if (byte < 0x80) {
+                    return value;
+                }
+            }
+        }
+        static std::uint64_t Unzigzag(std::uint64_t value) {
+            return (value >> 1) ^ (~(value & 1) + 1);
+        }
+
+        const std::vector<std::uint8_t>& bytes_;
+        std::size_t at_ = 0;
+        std::uint64_t end_ = 0;
+        std::uint64_t line_ = 0;
+    };
+
+private:
+    void Pack(const DialogueSegment& segment) {
+        Number(Zigzag(static_cast<std::int64_t>(segment.begin) - static_cast<std::int64_t>(end_)));
+        Number(static_cast<std::uint64_t>(segment.end - segment.begin) << 2 |
+               static_cast<std::uint64_t>(segment.kind));
+        Number(Zigzag(static_cast<std::int64_t>(segment.line) - static_cast<std::int64_t>(line_)));
+        end_ = segment.end;
+        line_ = segment.line;
+    }
+    void Number(std::uint64_t value) {
+        while (value >= 0x80) {
+            bytes_.push_back(static_cast<std::uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        bytes_.push_back(static_cast<std::uint8_t>(value));
+    }
+    static std::uint64_t Zigzag(std::int64_t value) {
+        return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+    }
+
+    std::vector<std::uint8_t> bytes_;
+    std::size_t count_ = 0;
+    DialogueSegment last_{};
+    std::uint32_t end_ = 0;
+    std::uint32_t line_ = 0;
+};
+
+// Where the first raw reference to a label stands.
 struct FoundReference {
-    Target target;
-    std::size_t file;
-    std::size_t line;
-    bool raw;
+    std::uint32_t file;
+    std::uint32_t line;
     // The name could not be resolved as the compiler resolves it: every
     // label of that name counts as reached raw.
     bool unresolved = false;
+};
+
+// The labels of one file by name: an open-addressing table of label indices
+// (4 bytes a slot, at most three quarters full) that holds the first label
+// of each name. A source of hundreds of thousands of labels needs a few
+// bytes for each.
+class LabelIndex {
+public:
+    // Indexes `labels`. For each label whose name a later label repeats,
+    // `sameName` gets that one; it stays empty when no name repeats.
+    void Build(std::string_view source, const std::deque<ccs::Label>& labels,
+               std::vector<std::uint32_t>& sameName) {
+        sameName.clear();
+        if (labels.empty()) {
+            return;
+        }
+        std::size_t capacity = 4;
+        while (capacity < labels.size() + labels.size() / 3 + 1) {
+            capacity *= 2;
+        }
+        slots_.assign(capacity, kNoIndex);
+        for (std::size_t l = labels.size(); l-- > 0;) {
+            std::uint32_t& slot = slots_[SlotOf(source, labels, labels[l].Name(source))];
+            if (slot != kNoIndex) {
+                if (sameName.empty()) {
+                    sameName.assign(labels.size(), kNoIndex);
+                }
+                sameName[l] = slot;
+            }
+            slot = static_cast<std::uint32_t>(l);
+        }
+    }
+
+    // The first label of that name, or kNoIndex.
+    std::uint32_t Find(std::string_view source, const std::deque<ccs::Label>& labels,
+                       std::string_view name) const {
+        return slots_.empty() ? kNoIndex : slots_[SlotOf(source, labels, name)];
+    }
+
+private:
+    // The slot of that name, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view source, const std::deque<ccs::Label>& labels,
+                       std::string_view name) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == kNoIndex || labels[slots_[i]].Name(source) == name) {
+                return i;
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;
+};
+
+// Whether a name may be the name of a label of the project: the sorted 64-bit
+// hashes of the names, 8 bytes a name. A name that only shares the hash of a
+// label's name (which practically never happens) passes too; every use
+// looks the labels up by name behind it, so it finds none.
+class LabelNames {
+public:
+    void Reserve(std::size_t names) { hashes_.reserve(names); }
+    void Add(std::string_view name) { hashes_.push_back(std::hash<std::string_view>()(name)); }
+    // Makes the names added so far ready for contains().
+    void Seal() {
+        std::sort(hashes_.begin(), hashes_.end());
+        hashes_.erase(std::unique(hashes_.begin(), hashes_.end()), hashes_.end());
+        hashes_.shrink_to_fit();
+    }
+    bool contains(std::string_view name) const {
+        return std::binary_search(hashes_.begin(), hashes_.end(),
+                                  std::hash<std::string_view>()(name));
+    }
+
+private:
+    std::vector<std::size_t> hashes_;
+};
+
+// A map from offsets in a source to values, as a sorted array: filled by
+// emplace(), then sorted by Seal() (an offset given twice keeps its first
+// value).
+template <typename Value> class OffsetMap {
+public:
+    using Entry = std::pair<std::uint32_t, Value>;
+
+    void emplace(std::size_t offset, Value value) {
+        entries_.push_back({static_cast<std::uint32_t>(offset), value});
+    }
+    void Seal() {
+        std::stable_sort(entries_.begin(), entries_.end(), Less);
+        entries_.erase(
+            std::unique(entries_.begin(), entries_.end(),
+                        [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+            entries_.end());
+        entries_.shrink_to_fit();
+    }
+    bool empty() const { return entries_.empty(); }
+    // The value at an offset, or nullptr.
+    const Value* Find(std::size_t offset) const {
+        const auto found = Lower(offset);
+        return found != entries_.end() && found->first == offset ? &found->second : nullptr;
+    }
+    bool contains(std::size_t offset) const { return Find(offset) != nullptr; }
+    const Value& at(std::size_t offset) const {
+        const Value* value = Find(offset);
+        if (value == nullptr) {
+            throw std::out_of_range("OffsetMap::at");
+        }
+        return *value;
+    }
+    // The value at an offset, added as Value() if there is none.
+    Value& operator[](std::size_t offset) {
+        auto found = Lower(offset);
+        if (found == entries_.end() || found->first != offset) {
+            found = entries_.insert(found, {static_cast<std::uint32_t>(offset), Value()});
+        }
+        return found->second;
+    }
+
+private:
+    static bool Less(const Entry& a, const Entry& b) { return a.first < b.first; }
+    typename std::vector<Entry>::const_iterator Lower(std::size_t offset) const {
+        return std::lower_bound(entries_.begin(), entries_.end(),
+                                Entry{static_cast<std::uint32_t>(offset), Value()}, Less);
+    }
+    typename std::vector<Entry>::iterator Lower(std::size_t offset) {
+        return std::lower_bound(entries_.begin(), entries_.end(),
+                                Entry{static_cast<std::uint32_t>(offset), Value()}, Less);
+    }
+
+    std::vector<Entry> entries_;
 };
 
 struct FileState {
@@ -100,9 +327,18 @@ struct FileState {
     std::string_view module;
     ccs::Outline outline;
     // The first label of each name; labels of one name in different blocks
-    // follow through `sameName`.
-    std::unordered_map<std::string_view, std::size_t> labels;
-    std::vector<std::size_t> sameName;
+    // follow through `sameName` (empty when no name repeats).
+    LabelIndex labelIndex;
+    std::vector<std::uint32_t> sameName;
+
+    // The first label of that name, or kNoIndex.
+    std::uint32_t FirstLabel(std::string_view name) const {
+        return labelIndex.Find(file->source, outline.labels, name);
+    }
+    // The next label of the same name as label l, or kNoIndex.
+    std::uint32_t NextOfName(std::size_t l) const {
+        return sameName.empty() ? kNoIndex : sameName[l];
+    }
     // The defines and commands at the top, by name.
     std::unordered_map<std::string_view, std::size_t> definitions;
     // The tokens of each definition's value or body, once needed.
@@ -111,19 +347,25 @@ struct FileState {
     // standard library's.
     std::vector<std::size_t> imports;
     // Per label: the line of a string holding a [00] code, or 0.
-    std::vector<std::size_t> zeroLine;
+    std::vector<std::uint32_t> zeroLine;
     // Per string: whether the interpreter stops or jumps away at its end.
     std::vector<bool> stringEnds;
     // The outline could not be read: the file stays as it is.
     bool unreadable = false;
-    // Per segment found: its label.
-    std::vector<std::uint32_t> segmentLabel;
+    // The segments found; those of the labels that do not stay go to the
+    // result.
+    SegmentList segments;
+    // Per label: its first segment (the segments of a label follow one
+    // another); one more at the end, the number of segments.
+    std::vector<std::uint32_t> firstSegment;
+    // Per label: its first raw reference (in rawReferences_), or kNoIndex.
+    std::vector<std::uint32_t> firstRaw;
     // The strings given whole to a command in a label's text: where each
     // one's text starts, to where the same text starts in the call read.
-    std::unordered_map<std::size_t, std::size_t> argumentAt;
+    OffsetMap<std::uint32_t> argumentAt;
     // By where the text starts in the call read: whether the command
     // printed it each time.
-    std::unordered_map<std::size_t, std::uint8_t> argumentPrinted;
+    OffsetMap<std::uint8_t> argumentPrinted;
 };
 
 constexpr std::uint8_t kPrinted = 1;
@@ -198,8 +440,8 @@ private:
             Resolution here{Kind::Definition, i, 0};
             if (const auto found = other.definitions.find(name); found != other.definitions.end()) {
                 here.index = found->second;
-            } else if (const auto label = other.labels.find(name); label != other.labels.end()) {
-                here = {Kind::Labels, i, label->second};
+            } else if (const std::uint32_t label = other.FirstLabel(name); label != kNoIndex) {
+                here = {Kind::Labels, i, label};
             } else {
                 continue;
             }
@@ -211,8 +453,8 @@ private:
         if (imported && imported->kind == Kind::Definition) {
             return *imported;
         }
-        if (const auto label = state.labels.find(name); label != state.labels.end()) {
-            return {Kind::Labels, scope, label->second};
+        if (const std::uint32_t label = state.FirstLabel(name); label != kNoIndex) {
+            return {Kind::Labels, scope, label};
         }
         if (imported) {
             return *imported;
@@ -538,22 +780,17 @@ public:
             if (state.unreadable) {
                 continue;
             }
+            const std::string_view source = state.file->source;
             const auto& labels = state.outline.labels;
             // The names the project's files define as labels: a name that
             // is none of them cannot decide anything.
             if (i < fileCount_) {
                 for (const ccs::Label& label : labels) {
-                    labelNames_.insert(label.name);
+                    labelNames_.Add(label.Name(source));
                 }
             }
-            state.sameName.assign(labels.size(), ccs::Label::kNone);
-            for (std::size_t l = labels.size(); l-- > 0;) {
-                const auto [at, added] = state.labels.try_emplace(labels[l].name, l);
-                if (!added) {
-                    state.sameName[l] = at->second;
-                    at->second = l;
-                }
-            }
+            state.labelIndex.Build(source, labels, state.sameName);
+            state.firstRaw.assign(labels.size(), kNoIndex);
             const auto& definitions = state.outline.definitions;
             for (std::size_t d = 0; d < definitions.size(); ++d) {
                 state.definitions.insert_or_assign(definitions[d].name, d);
@@ -562,6 +799,7 @@ public:
             state.zeroLine.assign(labels.size(), 0);
             state.stringEnds.assign(state.outline.strings.size(), false);
         }
+        labelNames_.Seal();
         for (std::size_t i = 0; i < fileCount_; ++i) {
             result_.files[i].name = files[i].name;
         }
@@ -634,9 +872,9 @@ private:
         case Resolution::Kind::Definition:
             return;
         case Resolution::Kind::Labels:
-            for (std::size_t l = resolution.index; l != ccs::Label::kNone;
-                 l = states_[resolution.file].sameName[l]) {
-                references_.push_back({{resolution.file, l}, f, line, true});
+            for (std::size_t l = resolution.index; l != kNoIndex;
+                 l = states_[resolution.file].NextOfName(l)) {
+                ReachedRaw({resolution.file, l}, f, line, false);
             }
             return;
         case Resolution::Kind::Unresolved:
@@ -652,13 +890,20 @@ private:
                 continue;
             }
             const FileState& state = states_[g];
-            const auto found = state.labels.find(name);
-            if (found == state.labels.end()) {
-                continue;
+            for (std::size_t l = state.FirstLabel(name); l != kNoIndex; l = state.NextOfName(l)) {
+                ReachedRaw({g, l}, f, line, true);
             }
-            for (std::size_t l = found->second; l != ccs::Label::kNone; l = state.sameName[l]) {
-                references_.push_back({{g, l}, f, line, true, true});
-            }
+        }
+    }
+
+    // The first raw reference to a label decides why it stays; later ones
+    // are not kept.
+    void ReachedRaw(Target target, std::size_t f, std::size_t line, bool unresolved) {
+        std::uint32_t& first = states_[target.file].firstRaw[target.label];
+        if (first == kNoIndex) {
+            first = static_cast<std::uint32_t>(rawReferences_.size());
+            rawReferences_.push_back(
+                {static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(line), unresolved});
         }
     }
 
@@ -766,9 +1011,11 @@ private:
                                           ? evaluation.begin
                                           : evaluations[evaluation.sameAs].begin;
             const std::size_t in = at - evaluation.begin + first;
-            state.argumentAt.emplace(at, in);
+            state.argumentAt.emplace(at, static_cast<std::uint32_t>(in));
             state.argumentPrinted.emplace(in, 0);
         }
+        state.argumentAt.Seal();
+        state.argumentPrinted.Seal();
     }
 
     void CollectOutlineReferences(std::size_t f) {
@@ -1864,33 +2111,43 @@ private:
     }
 
     void Reference(std::size_t f, std::size_t line, Target target, bool raw) {
-        references_.push_back({target, f, line, raw});
+        if (raw) {
+            ReachedRaw(target, f, line, false);
+        }
     }
 
     void WalkFile(std::size_t f) {
         FileState& state = states_[f];
         const std::string_view source = state.file->source;
-        std::vector<DialogueSegment>& segments = result_.files[f].segments;
+        SegmentList& segments = state.segments;
+        const std::size_t labels = state.outline.labels.size();
+        // The strings, and so the segments, follow their labels' order.
+        state.firstSegment.assign(labels + 1, 0);
+        std::size_t started = 0;
+        const auto startLabels = [&](std::size_t upTo) {
+            for (; started <= upTo; ++started) {
+                state.firstSegment[started] = static_cast<std::uint32_t>(segments.size());
+            }
+        };
         ByteWalk walk;
         std::size_t label = static_cast<std::size_t>(-1);
         for (std::size_t s = 0; s < state.outline.strings.size(); ++s) {
             const ccs::OutlineString& string = state.outline.strings[s];
             if (string.label != label) {
                 label = string.label;
+                startLabels(label);
                 walk.Reset();
             }
             if (string.argument) {
                 // A string given to a command: dialogue where the command
                 // prints it, read from where the command's own bytes end.
-                const auto in = state.argumentAt.find(string.string.begin);
-                if (in == state.argumentAt.end() ||
-                    state.argumentPrinted.at(in->second) != kPrinted) {
+                const std::uint32_t* in = state.argumentAt.Find(string.string.begin);
+                if (in == nullptr || state.argumentPrinted.at(*in) != kPrinted) {
                     continue;
                 }
                 walk.Reset();
             }
             WalkString(f, source, string.string, walk, segments);
-            state.segmentLabel.resize(segments.size(), static_cast<std::uint32_t>(label));
             state.stringEnds[s] = walk.Ends();
             // Zeros that end the label's text so far: a zero-ended or padded
             // string; a line break [00] with text behind it is not.
@@ -1901,6 +2158,10 @@ private:
             }
             walk.ClearZero();
         }
+        startLabels(labels);
+        // Only the ends of the strings are needed from here on.
+        std::deque<ccs::OutlineString>().swap(state.outline.strings);
+        segments.Finish();
     }
 
     // Feeds a pointer brace: interpreter when it fills a text pointer
@@ -1924,16 +2185,17 @@ private:
         Reference(f, line, *brace.pointer, !(first == 'T' && whole && !lost));
     }
 
-    void WalkString(std::size_t f, std::string_view source, const DialogueString& string,
-                    ByteWalk& walk, std::vector<DialogueSegment>& segments) {
+    void WalkString(std::size_t f, std::string_view source, const ccs::StringSpan& string,
+                    ByteWalk& walk, SegmentList& segments) {
         const std::size_t line = string.line;
         const auto addText = [&](std::size_t begin, std::size_t end, SegmentKind kind) {
             if (kind == SegmentKind::Text && !segments.empty() &&
                 segments.back().kind == SegmentKind::Text && segments.back().end == begin) {
-                segments.back().end = end;
+                segments.back().end = static_cast<std::uint32_t>(end);
                 return;
             }
-            segments.push_back({begin, end, line, kind});
+            segments.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end),
+                                string.line, kind});
         };
         const auto closeBrace = [&](std::size_t open) {
             const std::size_t close = source.substr(0, string.end).find('}', open + 1);
@@ -2006,7 +2268,7 @@ private:
 
     // A bracket group from `open`; returns the position behind it.
     template <typename AddText>
-    std::size_t WalkGroup(std::size_t f, std::string_view source, const DialogueString& string,
+    std::size_t WalkGroup(std::size_t f, std::string_view source, const ccs::StringSpan& string,
                           std::size_t open, ByteWalk& walk, const AddText& addText) {
         const std::size_t line = string.line;
         const bool clean = walk.Clean();
@@ -2094,75 +2356,111 @@ private:
         return states_[file].file->name + ":" + std::to_string(line);
     }
 
+    // Why a label is read raw, kept as it was found; the text is made only
+    // for the labels that are reported.
+    struct RawCause {
+        enum class Kind : std::uint8_t { None, Reference, Unresolved, Comment };
+        Kind kind = Kind::None;
+        // Of a reference: the file and line it stands on.
+        std::uint32_t file = 0;
+        std::uint32_t line = 0;
+    };
+
+    std::string CauseText(const RawCause& cause) const {
+        switch (cause.kind) {
+        case RawCause::Kind::Reference:
+            return "raw reference at " + Where(cause.file, cause.line);
+        case RawCause::Kind::Unresolved:
+            return "name the reader cannot resolve at " + Where(cause.file, cause.line);
+        case RawCause::Kind::Comment:
+            return "marked raw by a comment";
+        case RawCause::Kind::None:
+            break;
+        }
+        return {};
+    }
+
     void Decide() {
-        // The first raw reference to each label.
-        std::vector<std::vector<std::optional<FoundReference>>> raw(states_.size());
-        for (std::size_t f = 0; f < states_.size(); ++f) {
-            raw[f].resize(states_[f].outline.labels.size());
-        }
-        for (const FoundReference& reference : references_) {
-            auto& first = raw[reference.target.file][reference.target.label];
-            if (reference.raw && !first) {
-                first = reference;
-            }
-        }
         for (std::size_t f = 0; f < fileCount_; ++f) {
             FileDialogue& out = result_.files[f];
+            FileState& state = states_[f];
             if (out.failed) {
+                state.segments.Clear();
                 continue;
             }
-            const FileState& state = states_[f];
             const auto& labels = state.outline.labels;
-            std::vector<std::string> keep(labels.size());
-            // Why a label is read raw (by a reference, a comment or the
-            // label above it); empty when it is not.
-            std::string rawReason;
+            const std::string_view source = state.file->source;
+            // The labels that stay; of those with printed text, why.
+            std::vector<bool> keep(labels.size(), false);
+            struct Reported {
+                std::uint32_t label;
+                bool fallsThrough;
+                RawCause cause;
+            };
+            std::deque<Reported> reported;
+            // Why the label above is read raw (by a reference, a comment or
+            // the label above it, whose cause it shares).
+            RawCause above;
             for (std::size_t l = 0; l < labels.size(); ++l) {
                 const ccs::Label& label = labels[l];
-                std::string reason;
-                if (raw[f][l]) {
-                    reason = (raw[f][l]->unresolved ? "name the reader cannot resolve at "
-                                                    : "raw reference at ") +
-                             Where(raw[f][l]->file, raw[f][l]->line);
-                } else if (l > 0 && !rawReason.empty() && !Ends(f, l - 1)) {
-                    const std::string_view root =
-                        rawReason.starts_with("falls through from ")
-                            ? std::string_view(rawReason).substr(rawReason.find(", ") + 2)
-                            : std::string_view(rawReason);
-                    reason = "falls through from " + std::string(labels[l - 1].name) + ", " +
-                             std::string(root);
+                RawCause cause;
+                bool fallsThrough = false;
+                if (const std::uint32_t first = state.firstRaw[l]; first != kNoIndex) {
+                    const FoundReference& reference = rawReferences_[first];
+                    cause = {reference.unresolved ? RawCause::Kind::Unresolved
+                                                  : RawCause::Kind::Reference,
+                             reference.file, reference.line};
+                } else if (l > 0 && above.kind != RawCause::Kind::None && !Ends(f, l - 1)) {
+                    cause = above;
+                    fallsThrough = true;
                 }
                 if (label.override == ccs::Override::Raw) {
-                    reason = "marked raw by a comment";
+                    cause = {RawCause::Kind::Comment};
+                    fallsThrough = false;
                 }
                 if (label.override == ccs::Override::Text) {
-                    rawReason.clear();
+                    above = {};
                     continue;
                 }
-                rawReason = reason;
-                if (reason.empty() && state.zeroLine[l] != 0) {
-                    reason = "zero-ended or padded string at " + Where(f, state.zeroLine[l]);
+                above = cause;
+                keep[l] = cause.kind != RawCause::Kind::None || state.zeroLine[l] != 0;
+                if (keep[l] && state.firstSegment[l + 1] > state.firstSegment[l]) {
+                    reported.push_back({static_cast<std::uint32_t>(l), fallsThrough, cause});
                 }
-                keep[l] = std::move(reason);
             }
-            // Drop the segments of labels that stay; note the labels that
-            // stay and had printed text.
-            std::vector<bool> hasText(labels.size(), false);
+            // The segments of the other labels, in an array of the size
+            // needed.
             std::size_t kept = 0;
-            for (std::size_t i = 0; i < out.segments.size(); ++i) {
-                const std::size_t l = state.segmentLabel[i];
-                hasText[l] = true;
-                if (keep[l].empty()) {
-                    out.segments[kept++] = out.segments[i];
+            for (std::size_t l = 0; l < labels.size(); ++l) {
+                kept += keep[l] ? 0 : state.firstSegment[l + 1] - state.firstSegment[l];
+            }
+            out.segments.reserve(kept);
+            SegmentList::Reader found(state.segments);
+            for (std::size_t l = 0; l < labels.size(); ++l) {
+                for (std::size_t i = state.firstSegment[l]; i < state.firstSegment[l + 1]; ++i) {
+                    const DialogueSegment segment = found.Next();
+                    if (!keep[l]) {
+                        out.segments.push_back(segment);
+                    }
                 }
             }
-            out.segments.resize(kept);
-            out.segments.shrink_to_fit();
-            for (std::size_t l = 0; l < labels.size(); ++l) {
-                if (hasText[l] && !keep[l].empty()) {
-                    out.leftAlone.push_back(
-                        {labels[l].line, std::string(labels[l].name), std::move(keep[l])});
+            state.segments.Clear();
+            out.leftAlone.reserve(reported.size());
+            for (const Reported& label : reported) {
+                std::string reason;
+                if (label.fallsThrough) {
+                    reason = "falls through from " +
+                             std::string(labels[label.label - 1].Name(source)) + ", " +
+                             CauseText(label.cause);
+                } else if (label.cause.kind != RawCause::Kind::None) {
+                    reason = CauseText(label.cause);
+                } else {
+                    reason =
+                        "zero-ended or padded string at " + Where(f, state.zeroLine[label.label]);
                 }
+                out.leftAlone.push_back({labels[label.label].line,
+                                         std::string(labels[label.label].Name(source)),
+                                         std::move(reason)});
             }
         }
     }
@@ -2231,12 +2529,13 @@ private:
     std::unordered_map<std::string, Pattern> patterns_;
     std::string patternKey_;
     std::vector<PatternArgument> patternArguments_;
-    std::unordered_set<std::string_view> labelNames_;
+    LabelNames labelNames_;
     std::vector<FileState> states_;
     std::size_t fileCount_;
     // The standard library's modules, read as files behind the project's.
     std::vector<ProjectFile> library_;
-    std::vector<FoundReference> references_;
+    // The first raw reference to each label reached raw (FileState::firstRaw).
+    std::vector<FoundReference> rawReferences_;
     const Names* names_ = nullptr;
     // While expanding one call or write: each followed name's uses.
     UseList uses_;
@@ -2344,52 +2643,69 @@ std::string CompressFile(std::string_view source, const FileDialogue& file,
         return false;
     };
     // The runs of touching segments that are compressed together, as
-    // [first, last) segment indices; all of them go to `compress` in one
-    // call, each behind a line break. A line break occurs in no phrase and
-    // never in a string, so the result falls apart at the same breaks into
-    // exactly each run's own result, without the cost of a call per run.
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    std::string joined;
-    for (std::size_t i = 0; i < segments.size();) {
-        if (!joins(segments[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        while (j < segments.size() && joins(segments[j]) &&
-               segments[j].begin == segments[j - 1].end) {
-            ++j;
-        }
-        if (!runs.empty()) {
-            joined += '\n';
-        }
-        runs.emplace_back(i, j);
-        for (std::size_t k = i; k < j; ++k) {
-            const std::string_view text =
-                source.substr(segments[k].begin, segments[k].end - segments[k].begin);
-            if (segments[k].kind != SegmentKind::DictionaryCode) {
-                joined += text;
+    // [first, last) segment indices, passed to `visit` in order; all of them
+    // go to `compress` in one call, each behind a line break. A line break
+    // occurs in no phrase and never in a string, so the result falls apart
+    // at the same breaks into exactly each run's own result, without the
+    // cost of a call per run. (The runs are found again rather than kept: a
+    // file may hold millions.)
+    const auto forEachRun = [&](const auto& visit) {
+        for (std::size_t i = 0; i < segments.size();) {
+            if (!joins(segments[i])) {
+                ++i;
                 continue;
             }
-            joined += cutting.codePhrase(SegmentCode(source, segments[k]));
+            std::size_t j = i + 1;
+            while (j < segments.size() && joins(segments[j]) &&
+                   segments[j].begin == segments[j - 1].end) {
+                ++j;
+            }
+            visit(i, j);
+            i = j;
         }
-        i = j;
-    }
-    if (runs.empty()) {
+    };
+    const auto runText = [&](std::size_t k) {
+        if (segments[k].kind != SegmentKind::DictionaryCode) {
+            return source.substr(segments[k].begin, segments[k].end - segments[k].begin);
+        }
+        return cutting.codePhrase(SegmentCode(source, segments[k]));
+    };
+    std::size_t runs = 0;
+    std::size_t length = 0;
+    forEachRun([&](std::size_t first, std::size_t last) {
+        ++runs;
+        for (std::size_t k = first; k < last; ++k) {
+            length += runText(k).size();
+        }
+    });
+    if (runs == 0) {
         return std::string(source);
     }
+    std::string joined;
+    joined.reserve(length + runs - 1);
+    bool separate = false;
+    forEachRun([&](std::size_t first, std::size_t last) {
+        if (separate) {
+            joined += '\n';
+        }
+        separate = true;
+        for (std::size_t k = first; k < last; ++k) {
+            joined += runText(k);
+        }
+    });
     const std::string compressed = compress(joined);
+    std::string().swap(joined);
     std::string out;
     out.reserve(source.size());
     std::size_t copied = 0;
     std::size_t from = 0;
-    for (const auto& [first, last] : runs) {
+    forEachRun([&](std::size_t first, std::size_t last) {
         const std::size_t end = std::min(compressed.find('\n', from), compressed.size());
         out.append(source.substr(copied, segments[first].begin - copied));
         out.append(std::string_view(compressed).substr(from, end - from));
         copied = segments[last - 1].end;
         from = end + 1;
-    }
+    });
     out.append(source.substr(copied));
     return out;
 }

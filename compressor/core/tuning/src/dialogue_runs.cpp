@@ -13,19 +13,22 @@ std::vector<TextRun> DialogueRuns(const std::vector<std::string_view>& sources,
             continue;
         }
         const std::string_view source = sources[f];
-        std::optional<std::size_t> end; // where the current run's last segment ends
+        // Whether a run is open, and where its last segment ends.
+        bool open = false;
+        std::size_t end = 0;
         const auto close = [&] {
-            if (end && runs.back().empty()) {
+            if (open && runs.back().empty()) {
                 runs.pop_back();
             }
-            end.reset();
+            open = false;
         };
         for (const DialogueSegment& segment : file.segments) {
-            if (end && *end != segment.begin) {
+            if (open && end != segment.begin) {
                 close();
             }
-            if (!end) {
+            if (!open) {
                 runs.emplace_back();
+                open = true;
             }
             end = segment.end;
             TextRun& run = runs.back();

@@ -23,7 +23,7 @@ struct ProjectFile {
     std::string_view source;
 };
 
-enum class SegmentKind {
+enum class SegmentKind : std::uint8_t {
     // Characters the interpreter prints.
     Text,
     // A bracket group all of whose bytes are printed, such as "[91 A3]".
@@ -34,11 +34,12 @@ enum class SegmentKind {
 
 // A piece of a dialogue string that the interpreter prints: [begin, end) in
 // the file's source. Between two segments there is a barrier unless one
-// ends where the other begins.
+// ends where the other begins. (32 bits: a source read as a project is
+// smaller than 4 GB, and a file of millions of segments holds them all.)
 struct DialogueSegment {
-    std::size_t begin;
-    std::size_t end;
-    std::size_t line;
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t line;
     SegmentKind kind;
 };
 
