@@ -212,6 +212,47 @@ TEST(ReadProject, EachFormOfTextThatIsNotReadByTheInterpreter) {
     }
 }
 
+// A module that imports many others (as the one of a project's pointer
+// writes does) resolves names as one that imports a few: each name in the
+// module that defines it, a name two of them define in none.
+TEST(ReadProject, AModuleOfManyImportsResolvesNamesAsOneOfFew) {
+    constexpr int kModules = 20;
+    constexpr int kLabelsEach = 4;
+    Sources sources;
+    Sources expected;
+    std::string main;
+    for (int m = 0; m < kModules; ++m) {
+        main += "import m" + std::to_string(m) + "\n";
+        std::string text;
+        std::string compressed;
+        for (int l = 0; l < kLabelsEach; ++l) {
+            const std::string name = "t" + std::to_string(m * kLabelsEach + l);
+            text += name + ": \"1 in the 2\" eob\n";
+            compressed += name + ": \"1[15 01]2\" eob\n";
+        }
+        if (m == 3 || m == 11) {
+            text += "dup: \"1 in the 2\" eob\n";
+            compressed += "dup: \"1 in the 2\" eob\n";
+        }
+        sources["m" + std::to_string(m) + ".ccs"] = text;
+        expected["m" + std::to_string(m) + ".ccs"] = compressed;
+    }
+    // Every label is jumped to, by a name looked up in all the imports;
+    // the name two modules define is read raw last.
+    for (int t = 0; t < kModules * kLabelsEach; ++t) {
+        main += "ROM[0xC10000] = goto(t" + std::to_string(t) + ")\n";
+    }
+    main += "ROM[0xC49EA4] = long dup\n";
+    sources["main.ccs"] = main;
+    expected["main.ccs"] = main;
+    const Outcome outcome = CompressProject(sources);
+    EXPECT_EQ(outcome.results, expected);
+    const std::string at = "main.ccs:" + std::to_string(kModules + kModules * kLabelsEach + 1);
+    EXPECT_EQ(outcome.leftAlone,
+              (std::vector<std::string>{"m11.ccs:5 dup: name the reader cannot resolve at " + at,
+                                        "m3.ccs:5 dup: name the reader cannot resolve at " + at}));
+}
+
 // What the game prints of a compressed project, file by file: its segments
 // in order, and the labels left alone (without the reasons, whose lines
 // differ between the two forms of a project).

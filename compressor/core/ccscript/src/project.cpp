@@ -388,6 +388,7 @@ public:
     explicit Names(const std::vector<FileState>& files) : files_(files) {
         for (std::size_t i = 0; i < files_.size(); ++i) {
             modules_.emplace(files_[i].module, i);
+            indexBudget_ += 4 * (files_[i].definitions.size() + files_[i].outline.labels.size());
         }
     }
 
@@ -435,20 +436,25 @@ private:
             return {Kind::Definition, scope, found->second};
         }
         std::optional<Resolution> imported;
-        for (const std::size_t i : state.imports) {
-            const FileState& other = files_[i];
-            Resolution here{Kind::Definition, i, 0};
-            if (const auto found = other.definitions.find(name); found != other.definitions.end()) {
-                here.index = found->second;
-            } else if (const std::uint32_t label = other.FirstLabel(name); label != kNoIndex) {
-                here = {Kind::Labels, i, label};
-            } else {
-                continue;
+        if (const ImportIndex* index = IndexOfImports(scope)) {
+            const auto found = index->find(name);
+            if (found != index->end()) {
+                if (found->second.second != kNoIndex) {
+                    return {Kind::Ambiguous, found->second.second, 0};
+                }
+                imported = found->second.first;
             }
-            if (imported) {
-                return {Kind::Ambiguous, i, 0};
+        } else {
+            for (const std::size_t i : state.imports) {
+                const std::optional<Resolution> here = NameIn(i, name);
+                if (!here) {
+                    continue;
+                }
+                if (imported) {
+                    return {Kind::Ambiguous, i, 0};
+                }
+                imported = here;
             }
-            imported = here;
         }
         if (imported && imported->kind == Kind::Definition) {
             return *imported;
@@ -462,6 +468,70 @@ private:
         return {};
     }
 
+    // What module i itself gives a name: a define or command before a label.
+    std::optional<Resolution> NameIn(std::size_t i, std::string_view name) const {
+        const FileState& other = files_[i];
+        if (const auto found = other.definitions.find(name); found != other.definitions.end()) {
+            return Resolution{Resolution::Kind::Definition, i, found->second};
+        }
+        if (const std::uint32_t label = other.FirstLabel(name); label != kNoIndex) {
+            return Resolution{Resolution::Kind::Labels, i, label};
+        }
+        return std::nullopt;
+    }
+
+    // The names a module's imports give, each with the first module that
+    // gives it and the second one, if any (then the name is ambiguous).
+    using ImportIndex = std::unordered_map<std::string_view, std::pair<Resolution, std::size_t>>;
+
+    // A module that imports many others and looks up many names there (the
+    // module of a project's pointer writes imports every other one) gets
+    // them all in one index, built once, within a budget of entries.
+    const ImportIndex* IndexOfImports(std::size_t scope) const {
+        const FileState& state = files_[scope];
+        if (state.imports.size() < kIndexedImports) {
+            return nullptr;
+        }
+        auto [index, first] = importIndexes_.try_emplace(scope);
+        if (!first && index->second.built) {
+            return &index->second.names;
+        }
+        if (++index->second.lookups < kLookupsBeforeIndex) {
+            return nullptr;
+        }
+        std::size_t names = 0;
+        for (const std::size_t i : state.imports) {
+            names += files_[i].definitions.size() + files_[i].outline.labels.size();
+        }
+        if (names > indexBudget_) {
+            return nullptr;
+        }
+        indexBudget_ -= names;
+        ImportIndex& byName = index->second.names;
+        byName.reserve(names);
+        const auto add = [&](std::string_view name, const Resolution& here) {
+            const auto [entry, added] = byName.try_emplace(name, here, kNoIndex);
+            if (!added && entry->second.second == kNoIndex) {
+                entry->second.second = here.file;
+            }
+        };
+        for (const std::size_t i : state.imports) {
+            const FileState& other = files_[i];
+            for (const auto& [name, d] : other.definitions) {
+                add(name, {Resolution::Kind::Definition, i, d});
+            }
+            const std::string_view source = other.file->source;
+            for (std::size_t l = 0; l < other.outline.labels.size(); ++l) {
+                const std::string_view name = other.outline.labels[l].Name(source);
+                if (other.FirstLabel(name) == l && !other.definitions.contains(name)) {
+                    add(name, {Resolution::Kind::Labels, i, l});
+                }
+            }
+        }
+        index->second.built = true;
+        return &byName;
+    }
+
     struct Key {
         std::size_t scope;
         std::string_view name;
@@ -472,10 +542,21 @@ private:
             return std::hash<std::string_view>()(key.name) ^ (key.scope * 0x9E3779B97F4A7C15ULL);
         }
     };
+    struct IndexOfModule {
+        ImportIndex names;
+        std::size_t lookups = 0;
+        bool built = false;
+    };
+    static constexpr std::size_t kIndexedImports = 16;
+    static constexpr std::size_t kLookupsBeforeIndex = 64;
 
     const std::vector<FileState>& files_;
     std::unordered_map<std::string_view, std::size_t> modules_;
     mutable std::unordered_map<Key, Resolution, KeyHash> cache_;
+    mutable std::unordered_map<std::size_t, IndexOfModule> importIndexes_;
+    // Entries the indexes may hold in all: as many as the project has
+    // labels and definitions, four times over.
+    mutable std::size_t indexBudget_ = 0;
 };
 
 // A name in "{..}", possibly with its module: "label" or "module.label".
