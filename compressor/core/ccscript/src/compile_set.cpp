@@ -1,5 +1,7 @@
 #include "zumbrel/compile_set.h"
 
+#include "zumbrel/parallel_work.h"
+
 #include <algorithm>
 #include <cctype>
 #include <deque>
@@ -246,39 +248,55 @@ CompileSet FindCompileSet(const std::vector<std::string>& topFiles,
         root(file);
     }
     while (!pending.empty()) {
-        const std::string file = set.files[pending.front()];
-        pending.pop_front();
-        std::string error;
-        const std::optional<std::string_view> text = access.read(file, error);
-        if (!text) {
-            set.errors.push_back({file, 0, error});
-            continue;
+        // The files pending now: read in turn, searched for imports all at
+        // once, then taken in turn as one at a time would be.
+        const std::vector<std::size_t> batch(pending.begin(), pending.end());
+        pending.clear();
+        std::vector<std::optional<std::string_view>> texts(batch.size());
+        std::vector<std::string> errors(batch.size());
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            texts[k] = access.read(set.files[batch[k]], errors[k]);
         }
-        for (const ScriptImport& import : ScriptImports(*text)) {
-            const std::string name(ModuleNameOf(import.path));
-            const std::optional<std::string> found = access.find(ImportTarget(file, import.path));
-            const auto known = modules.find(name);
-            if (known != modules.end()) {
-                // The compiler takes the module it has already loaded; a
-                // different file of that name here is its error.
-                if (found && *found != known->second) {
-                    set.errors.push_back({file, import.line,
-                                          "imports " + *found + ", whose module name " +
-                                              Quoted(name) + " is also that of " + known->second +
-                                              "; the compiler refuses two modules of one name"});
+        std::vector<std::vector<ScriptImport>> imports(batch.size());
+        ForEachIndexInParallel(batch.size(), [&](std::size_t k) {
+            if (texts[k]) {
+                imports[k] = ScriptImports(*texts[k]);
+            }
+        });
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            const std::string file = set.files[batch[k]];
+            if (!texts[k]) {
+                set.errors.push_back({file, 0, errors[k]});
+                continue;
+            }
+            for (const ScriptImport& import : imports[k]) {
+                const std::string name(ModuleNameOf(import.path));
+                const std::optional<std::string> found =
+                    access.find(ImportTarget(file, import.path));
+                const auto known = modules.find(name);
+                if (known != modules.end()) {
+                    // The compiler takes the module it has already loaded; a
+                    // different file of that name here is its error.
+                    if (found && *found != known->second) {
+                        set.errors.push_back(
+                            {file, import.line,
+                             "imports " + *found + ", whose module name " + Quoted(name) +
+                                 " is also that of " + known->second +
+                                 "; the compiler refuses two modules of one name"});
+                    }
+                    continue;
                 }
-                continue;
+                if (!found) {
+                    // The compiler's library, or a file that is missing.
+                    continue;
+                }
+                if (included.count(*found) != 0) {
+                    // The same file under a module name of another spelling.
+                    continue;
+                }
+                modules.emplace(name, *found);
+                add(*found);
             }
-            if (!found) {
-                // The compiler's library, or a file that is missing.
-                continue;
-            }
-            if (included.count(*found) != 0) {
-                // The same file under a module name of another spelling.
-                continue;
-            }
-            modules.emplace(name, *found);
-            add(*found);
         }
     }
     return set;
