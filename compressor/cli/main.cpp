@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -211,7 +212,10 @@ struct SizeTally {
 // was named).
 struct Converted {
     bool ok = false;
-    std::string text;
+    // The input as read: a project's file where the run keeps it, any other
+    // input in `owned`.
+    std::string_view text;
+    std::unique_ptr<std::string> owned;
     // For files rewritten in place or checked: the file as it was read.
     zumbrel::cli::FileStamp stamp;
     zumbrel::cli::Conversion conversion;
@@ -378,7 +382,8 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
         } else if (!ReadInput(input.path, buffer)) {
             continue;
         }
-        into.text.assign(buffer.view());
+        into.owned = std::make_unique<std::string>(buffer.view());
+        into.text = *into.owned;
         if (!input.ccs) {
             steps.Begin(verb, Shown(input.path));
             into.conversion = pipeline.Convert(into.text);
