@@ -255,32 +255,67 @@ bool IsKeyword(std::string_view word) {
 // for its different names only.
 class ReferenceList {
 public:
-    explicit ReferenceList(std::vector<Reference>& references) : references_(references) {}
+    ReferenceList(std::string_view source, std::deque<Reference>& references)
+        : source_(source), references_(references) {}
 
-    void Add(const Reference& reference) {
-        if (reference.reach == Reach::Interpreter) {
+    // `module` and `name` lie in the source.
+    void Add(std::string_view module, std::string_view name, std::size_t line, Reach reach) {
+        if (reach == Reach::Interpreter) {
             return;
         }
-        if (seen_.insert(Key{reference.module, reference.name}).second) {
-            references_.push_back(reference);
+        if (2 * (references_.size() + 1) > slots_.size()) {
+            Grow();
         }
+        std::uint32_t& slot = slots_[SlotOf(module, name)];
+        if (slot != kEmpty) {
+            return;
+        }
+        slot = static_cast<std::uint32_t>(references_.size());
+        references_.push_back({Offset(module), static_cast<std::uint32_t>(module.size()),
+                               Offset(name), static_cast<std::uint32_t>(name.size()),
+                               static_cast<std::uint32_t>(line), reach});
     }
 
 private:
-    struct Key {
-        std::string_view module;
-        std::string_view name;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            const std::hash<std::string_view> hash;
-            return hash(key.name) ^ (hash(key.module) * 31);
-        }
-    };
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 
-    std::vector<Reference>& references_;
-    std::unordered_set<Key, KeyHash> seen_;
+    std::uint32_t Offset(std::string_view piece) const {
+        return piece.empty() ? 0 : static_cast<std::uint32_t>(piece.data() - source_.data());
+    }
+
+    static std::size_t Hash(std::string_view module, std::string_view name) {
+        const std::hash<std::string_view> hash;
+        return hash(name) ^ (hash(module) * 31);
+    }
+
+    // The slot of that name, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view module, std::string_view name) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = Hash(module, name) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == kEmpty) {
+                return i;
+            }
+            const Reference& known = references_[slots_[i]];
+            if (known.Name(source_) == name && known.Module(source_) == module) {
+                return i;
+            }
+        }
+    }
+
+    void Grow() {
+        slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), kEmpty);
+        for (std::size_t r = 0; r < references_.size(); ++r) {
+            const Reference& known = references_[r];
+            slots_[SlotOf(known.Module(source_), known.Name(source_))] =
+                static_cast<std::uint32_t>(r);
+        }
+    }
+
+    std::string_view source_;
+    std::deque<Reference>& references_;
+    // Indices into references_, by (module, name): 4 bytes a slot, at most
+    // half of them taken.
+    std::vector<std::uint32_t> slots_;
 };
 
 // Finds every name of a label among the tokens as they pass and tells how it
@@ -404,10 +439,11 @@ private:
         if (muted_) {
             return;
         }
-        Reference reference{{}, token.text, token.line, Reach::Raw};
+        std::string_view module;
+        Reach reach = Reach::Raw;
         std::size_t before = 0;
         if (IsPunct(Previous(0), '.') && Previous(1).kind == Kind::Identifier) {
-            reference.module = Previous(1).text;
+            module = Previous(1).text;
             before = 2;
         }
         const Token& ahead = Previous(before);
@@ -416,7 +452,7 @@ private:
         if (wholeArgument && lost_ == 0 && !frames_.empty() && !frames_.back().function.empty()) {
             const Frame& frame = frames_.back();
             if ((frame.function == "goto" || frame.function == "call") && frame.argument == 0) {
-                reference.reach = Reach::Interpreter;
+                reach = Reach::Interpreter;
             } else {
                 // The outermost of the calls around it is read as a whole.
                 Outermost().evaluate = true;
@@ -424,9 +460,9 @@ private:
             }
         } else if (IsPunct(ahead, ':') && Previous(before + 1).kind != Kind::Identifier) {
             // A menu's result (behind an option, not behind a label's name).
-            reference.reach = Reach::Interpreter;
+            reach = Reach::Interpreter;
         }
-        references_.Add(reference);
+        references_.Add(module, token.text, token.line, reach);
     }
 
     std::string_view source_;
@@ -449,7 +485,7 @@ private:
 class Reader {
 public:
     explicit Reader(std::string_view source)
-        : source_(source), references_(outline_.references), lexer_(source),
+        : source_(source), references_(source, outline_.references), lexer_(source),
           scanner_(source, references_, outline_.evaluations) {
         current_ = lexer_.Next();
         next_ = lexer_.Next();
@@ -797,7 +833,7 @@ private:
                         name = source_.substr(after, q - after);
                     }
                     if (!IsKeyword(name)) {
-                        references_.Add({module, name, token.line, Reach::Raw});
+                        references_.Add(module, name, token.line, Reach::Raw);
                     }
                 } else {
                     ++q;

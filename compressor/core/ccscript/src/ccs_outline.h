@@ -66,12 +66,22 @@ enum class Reach {
     Raw,
 };
 
+// Where the name stands in the source: [nameBegin, nameBegin + nameSize),
+// and the module before a "." likewise (of size 0 for a bare name).
 struct Reference {
-    // The module before a ".", or empty for a bare name.
-    std::string_view module;
-    std::string_view name;
-    std::size_t line;
-    Reach reach;
+    std::uint32_t moduleBegin = 0;
+    std::uint32_t moduleSize = 0;
+    std::uint32_t nameBegin = 0;
+    std::uint32_t nameSize = 0;
+    std::uint32_t line = 0;
+    Reach reach = Reach::Raw;
+
+    std::string_view Module(std::string_view source) const {
+        return source.substr(moduleBegin, moduleSize);
+    }
+    std::string_view Name(std::string_view source) const {
+        return source.substr(nameBegin, nameSize);
+    }
 };
 
 // Offsets, lines and indices are 32 bits wide (ReadOutline() refuses a
@@ -147,7 +157,7 @@ struct Outline {
     std::deque<OutlineString> strings;
     // The references that may make a label raw, the first of each name
     // reached each way (the interpreter's own references are left out).
-    std::vector<Reference> references;
+    std::deque<Reference> references;
     std::vector<Definition> definitions;
     // The modules imported, by name ("import x" and "import \"dir/x.ccs\""
     // both import "x").

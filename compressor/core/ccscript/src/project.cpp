@@ -1100,11 +1100,15 @@ private:
     }
 
     void CollectOutlineReferences(std::size_t f) {
+        const std::string_view source = states_[f].file->source;
         for (const ccs::Reference& reference : states_[f].outline.references) {
-            if (reference.reach == ccs::Reach::Raw && labelNames_.contains(reference.name)) {
-                RawName(f, reference.line, reference.module, reference.name);
+            const std::string_view name = reference.Name(source);
+            if (reference.reach == ccs::Reach::Raw && labelNames_.contains(name)) {
+                RawName(f, reference.line, reference.Module(source), name);
             }
         }
+        // Read once: a source of millions of names needs them no longer.
+        std::deque<ccs::Reference>().swap(states_[f].outline.references);
     }
 
     // ---------------------------------------------------------------------
