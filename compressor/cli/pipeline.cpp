@@ -112,9 +112,14 @@ Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs, std::string* d
         conversion.result = std::move(converted[i].conversion.result);
         conversion.before = converted[i].conversion.before;
         conversion.after = converted[i].conversion.after;
-        for (const LeftAloneLabel& label : converted[i].conversion.leftAlone) {
-            conversion.leftAlone.push_back(LeftAloneLine(label));
+        // Listed with the sizes only; each file's labels are let go as soon
+        // as they are taken, as a project may leave millions of them alone.
+        if (countsSizes_) {
+            for (const LeftAloneLabel& label : converted[i].conversion.leftAlone) {
+                conversion.leftAlone.push_back(LeftAloneLine(label));
+            }
         }
+        std::vector<LeftAloneLabel>().swap(converted[i].conversion.leftAlone);
     }
     return out;
 }

@@ -112,7 +112,7 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
     for (const ProjectSource& source : sources) {
         files.push_back({source.name, source.text});
     }
-    const ProjectDialogue project = ReadProject(files);
+    ProjectDialogue project = ReadProject(files, {.listLeftAlone = countSizes});
     const auto compress = [&](std::string_view run) {
         if (!dictionary.IsGame()) {
             return CompressOptimal(run, *dictionary.dictionary);
@@ -123,7 +123,7 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
     // The files one by one, spread over the cores; the progress is told on
     // this thread.
     const auto convert = [&](std::size_t i) {
-        const FileDialogue& file = project.files[i];
+        FileDialogue& file = project.files[i];
         ProjectConversion& converted = out[i];
         if (file.failed) {
             converted.failed = true;
@@ -137,9 +137,12 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
         } else {
             conversion.result = CompressFile(sources[i].text, file, *dictionary.dictionary);
         }
-        for (const zumbrel::LabelLeftAlone& label : file.leftAlone) {
-            conversion.leftAlone.push_back({file.name, label.line, label.label, label.reason});
+        conversion.leftAlone.reserve(file.leftAlone.size());
+        for (zumbrel::LabelLeftAlone& label : file.leftAlone) {
+            conversion.leftAlone.push_back(
+                {file.name, label.line, std::move(label.label), std::move(label.reason)});
         }
+        std::vector<zumbrel::LabelLeftAlone>().swap(file.leftAlone);
     };
     ForEachIndexInParallel(sources.size(), convert, [&](std::size_t i) {
         if (converting && !project.files[i].failed) {

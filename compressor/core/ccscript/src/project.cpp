@@ -832,7 +832,8 @@ struct ExpansionTooDeep {};
 
 class ProjectReader {
 public:
-    explicit ProjectReader(const std::vector<ProjectFile>& files) : fileCount_(files.size()) {
+    ProjectReader(const std::vector<ProjectFile>& files, const ReadOptions& options)
+        : fileCount_(files.size()), options_(options) {
         result_.files.resize(files.size());
         for (const StandardModule& module : StandardLibraryModules()) {
             library_.push_back({std::string(module.name) + ".ccs", module.source});
@@ -2509,7 +2510,8 @@ private:
                 }
                 above = cause;
                 keep[l] = cause.kind != RawCause::Kind::None || state.zeroLine[l] != 0;
-                if (keep[l] && state.firstSegment[l + 1] > state.firstSegment[l]) {
+                if (keep[l] && options_.listLeftAlone &&
+                    state.firstSegment[l + 1] > state.firstSegment[l]) {
                     reported.push_back({static_cast<std::uint32_t>(l), fallsThrough, cause});
                 }
             }
@@ -2617,6 +2619,7 @@ private:
     LabelNames labelNames_;
     std::vector<FileState> states_;
     std::size_t fileCount_;
+    ReadOptions options_;
     // The standard library's modules, read as files behind the project's.
     std::vector<ProjectFile> library_;
     // The first raw reference to each label reached raw (FileState::firstRaw).
@@ -2653,8 +2656,8 @@ private:
 
 } // namespace
 
-ProjectDialogue ReadProject(const std::vector<ProjectFile>& files) {
-    return ProjectReader(files).Read();
+ProjectDialogue ReadProject(const std::vector<ProjectFile>& files, const ReadOptions& options) {
+    return ProjectReader(files, options).Read();
 }
 
 std::vector<TextToken> SegmentTokens(std::string_view source, const DialogueSegment& segment) {

@@ -92,7 +92,8 @@ std::vector<std::size_t> PrintedGameBytes(std::span<const ProjectSource> sources
 // Compresses the CCScript files of a project together: a label's text
 // changes only when no file reads it raw. With the game's dictionary
 // `optimal` chooses the fewest game bytes over the table order; a tuned
-// dictionary always takes the fewest. `countSizes` fills before and after.
+// dictionary always takes the fewest. `countSizes` fills before and after,
+// and the labels left alone, as the size report lists them.
 // With a tuned dictionary and `dictionaryReport`, what the dictionary costs
 // and gains is added to that. `converting`, when given, is told the index of
 // each source as its dialogue is about to be compressed.

@@ -70,9 +70,16 @@ struct ProjectDialogue {
     std::vector<FileDialogue> files;
 };
 
+struct ReadOptions {
+    // Lists the labels with printed text that stay, each with its reason
+    // (FileDialogue::leftAlone). A run that shows none of them saves the
+    // memory: a project may leave hundreds of thousands alone.
+    bool listLeftAlone = true;
+};
+
 // Reads all files of a project together: a label is reached raw when any
 // file names it in a way other than the interpreter's (see the README).
-ProjectDialogue ReadProject(const std::vector<ProjectFile>& files);
+ProjectDialogue ReadProject(const std::vector<ProjectFile>& files, const ReadOptions& options = {});
 
 // The tokens of a Text or PrintedGroup segment: its characters, or the
 // group as one token.
