@@ -359,11 +359,11 @@ constexpr std::uint8_t kNotPrinted = 2;
 // (a name two of them define is ambiguous), then its own labels, then the
 // imported modules' labels.
 struct Resolution {
-    enum class Kind { Definition, Labels, Unresolved, Ambiguous };
+    enum class Kind : std::uint8_t { Definition, Labels, Unresolved, Ambiguous };
     Kind kind = Kind::Unresolved;
-    std::size_t file = 0;
+    std::uint32_t file = 0;
     // The definition, or the first label of the name.
-    std::size_t index = 0;
+    std::uint32_t index = 0;
 };
 
 class Names {
@@ -393,7 +393,8 @@ public:
         }
         // A module that imports hundreds of others looks a name up in each:
         // each name is looked up once per module.
-        const auto [cached, added] = cache_.try_emplace(Key{scope, name});
+        const auto [cached, added] =
+            cache_.try_emplace(Key{static_cast<std::uint32_t>(scope), name});
         if (added) {
             cached->second = Lookup(scope, name);
         }
@@ -413,23 +414,27 @@ public:
 private:
     Resolution Lookup(std::size_t scope, std::string_view name) const {
         using Kind = Resolution::Kind;
+        const auto make = [](Kind kind, std::size_t file, std::size_t index) {
+            return Resolution{kind, static_cast<std::uint32_t>(file),
+                              static_cast<std::uint32_t>(index)};
+        };
         const FileState& state = files_[scope];
         if (const auto found = state.definitions.find(name); found != state.definitions.end()) {
-            return {Kind::Definition, scope, found->second};
+            return make(Kind::Definition, scope, found->second);
         }
         std::optional<Resolution> imported;
         for (const std::size_t i : state.imports) {
             const FileState& other = files_[i];
-            Resolution here{Kind::Definition, i, 0};
+            Resolution here = make(Kind::Definition, i, 0);
             if (const auto found = other.definitions.find(name); found != other.definitions.end()) {
-                here.index = found->second;
+                here.index = static_cast<std::uint32_t>(found->second);
             } else if (const std::uint32_t label = other.FirstLabel(name); label != kNoIndex) {
-                here = {Kind::Labels, i, label};
+                here = make(Kind::Labels, i, label);
             } else {
                 continue;
             }
             if (imported) {
-                return {Kind::Ambiguous, i, 0};
+                return make(Kind::Ambiguous, i, 0);
             }
             imported = here;
         }
@@ -437,7 +442,7 @@ private:
             return *imported;
         }
         if (const std::uint32_t label = state.FirstLabel(name); label != kNoIndex) {
-            return {Kind::Labels, scope, label};
+            return make(Kind::Labels, scope, label);
         }
         if (imported) {
             return *imported;
@@ -446,7 +451,7 @@ private:
     }
 
     struct Key {
-        std::size_t scope;
+        std::uint32_t scope;
         std::string_view name;
         bool operator==(const Key&) const = default;
     };
