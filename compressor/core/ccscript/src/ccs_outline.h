@@ -104,7 +104,8 @@ struct StringSpan {
 
 struct OutlineString {
     StringSpan string;
-    // The label whose body holds the string.
+    // The label whose body holds the string (31 bits, sharing a word with
+    // `argument`: 16 bytes a string).
     std::uint32_t label : 31;
     // A string given whole to a command in a label's text: dialogue only
     // where the command prints it, as known once the commands are.
@@ -154,9 +155,9 @@ struct Outline {
 
 // Throws CcsError for what the compiler would read differently or not at
 // all: an unterminated string or comment, a line break in a string, bytes
-// that are not UTF-8; and for a source larger than kMaxSourceBytes. With `labelNames`, only
-// references to those names are kept (a name that no file defines as a label cannot decide
-// anything).
+// that are not UTF-8; and for a source larger than kMaxSourceBytes. With
+// `labelNames`, only references to those names are kept (a name that no file
+// defines as a label cannot decide anything).
 Outline ReadOutline(std::string_view source,
                     const std::unordered_set<std::string_view>* labelNames = nullptr);
 
