@@ -377,6 +377,16 @@ std::vector<ProjectForm> PathologicalProjects() {
         }
         forms.push_back({"a fall-through chain read raw", {{"chain.ccs", std::move(chain)}}});
     }
+    // The same of labels of one letter each: the labels left alone and
+    // their reasons, which the result reports, are most of the memory.
+    {
+        std::string chain = "ROM[0xC49EA4] = long l_0\n";
+        for (std::size_t l = 0; chain.size() < 5 * 1000 * 1000; ++l) {
+            chain += "l_" + std::to_string(l) + ": \"a\"\n";
+        }
+        forms.push_back(
+            {"a fall-through chain of one-letter labels", {{"letters.ccs", std::move(chain)}}});
+    }
     // Hundreds of thousands of labels of one short string each.
     {
         std::string tiny;

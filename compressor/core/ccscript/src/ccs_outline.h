@@ -117,7 +117,8 @@ struct StringSpan {
 
 struct OutlineString {
     StringSpan string;
-    // The label whose body holds the string.
+    // The label whose body holds the string (31 bits, sharing a word with
+    // `argument`: 16 bytes a string).
     std::uint32_t label : 31;
     // A string given whole to a command in a label's text: dialogue only
     // where the command prints it, as known once the commands are.

@@ -376,11 +376,15 @@ constexpr std::uint8_t kNotPrinted = 2;
 // (a name two of them define is ambiguous), then its own labels, then the
 // imported modules' labels.
 struct Resolution {
-    enum class Kind { Definition, Labels, Unresolved, Ambiguous };
+    enum class Kind : std::uint8_t { Definition, Labels, Unresolved, Ambiguous };
     Kind kind = Kind::Unresolved;
-    std::size_t file = 0;
+    std::uint32_t file = 0;
     // The definition, or the first label of the name.
-    std::size_t index = 0;
+    std::uint32_t index = 0;
+
+    static Resolution Of(Kind kind, std::size_t file, std::size_t index) {
+        return {kind, static_cast<std::uint32_t>(file), static_cast<std::uint32_t>(index)};
+    }
 };
 
 class Names {
@@ -411,7 +415,8 @@ public:
         }
         // A module that imports hundreds of others looks a name up in each:
         // each name is looked up once per module.
-        const auto [cached, added] = cache_.try_emplace(Key{scope, name});
+        const auto [cached, added] =
+            cache_.try_emplace(Key{static_cast<std::uint32_t>(scope), name});
         if (added) {
             cached->second = Lookup(scope, name);
         }
@@ -431,16 +436,17 @@ public:
 private:
     Resolution Lookup(std::size_t scope, std::string_view name) const {
         using Kind = Resolution::Kind;
+        const auto make = &Resolution::Of;
         const FileState& state = files_[scope];
         if (const auto found = state.definitions.find(name); found != state.definitions.end()) {
-            return {Kind::Definition, scope, found->second};
+            return make(Kind::Definition, scope, found->second);
         }
         std::optional<Resolution> imported;
         if (const ImportIndex* index = IndexOfImports(scope)) {
             const auto found = index->find(name);
             if (found != index->end()) {
                 if (found->second.second != kNoIndex) {
-                    return {Kind::Ambiguous, found->second.second, 0};
+                    return make(Kind::Ambiguous, found->second.second, 0);
                 }
                 imported = found->second.first;
             }
@@ -451,7 +457,7 @@ private:
                     continue;
                 }
                 if (imported) {
-                    return {Kind::Ambiguous, i, 0};
+                    return make(Kind::Ambiguous, i, 0);
                 }
                 imported = here;
             }
@@ -460,7 +466,7 @@ private:
             return *imported;
         }
         if (const std::uint32_t label = state.FirstLabel(name); label != kNoIndex) {
-            return {Kind::Labels, scope, label};
+            return make(Kind::Labels, scope, label);
         }
         if (imported) {
             return *imported;
@@ -472,10 +478,10 @@ private:
     std::optional<Resolution> NameIn(std::size_t i, std::string_view name) const {
         const FileState& other = files_[i];
         if (const auto found = other.definitions.find(name); found != other.definitions.end()) {
-            return Resolution{Resolution::Kind::Definition, i, found->second};
+            return Resolution::Of(Resolution::Kind::Definition, i, found->second);
         }
         if (const std::uint32_t label = other.FirstLabel(name); label != kNoIndex) {
-            return Resolution{Resolution::Kind::Labels, i, label};
+            return Resolution::Of(Resolution::Kind::Labels, i, label);
         }
         return std::nullopt;
     }
@@ -518,13 +524,13 @@ private:
         for (const std::size_t i : state.imports) {
             const FileState& other = files_[i];
             for (const auto& [name, d] : other.definitions) {
-                add(name, {Resolution::Kind::Definition, i, d});
+                add(name, Resolution::Of(Resolution::Kind::Definition, i, d));
             }
             const std::string_view source = other.file->source;
             for (std::size_t l = 0; l < other.outline.labels.size(); ++l) {
                 const std::string_view name = other.outline.labels[l].Name(source);
                 if (other.FirstLabel(name) == l && !other.definitions.contains(name)) {
-                    add(name, {Resolution::Kind::Labels, i, l});
+                    add(name, Resolution::Of(Resolution::Kind::Labels, i, l));
                 }
             }
         }
@@ -533,7 +539,7 @@ private:
     }
 
     struct Key {
-        std::size_t scope;
+        std::uint32_t scope;
         std::string_view name;
         bool operator==(const Key&) const = default;
     };
