@@ -192,14 +192,18 @@ struct SizeTally {
     std::size_t after = 0;
     std::string lines;
 
-    void Add(const std::string& name, const zumbrel::cli::Conversion& conversion) {
+    // Takes the conversion's lines of labels left alone.
+    void Add(const std::string& name, zumbrel::cli::Conversion& conversion) {
         before += conversion.before;
         after += conversion.after;
         lines += StatsLine(name, conversion.before, conversion.after);
         // The labels of a CCScript file left alone, each with its reason.
-        for (const std::string& label : conversion.leftAlone) {
-            lines += label + "\n";
+        for (std::string& label : conversion.leftAlone) {
+            lines += label;
+            lines += '\n';
+            std::string().swap(label);
         }
+        std::vector<std::string>().swap(conversion.leftAlone);
     }
     // A file that no project's build compiles.
     void AddNotCompiled(const std::string& name) {
@@ -441,7 +445,7 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
     // looked at.
     const std::size_t n = list.files.size();
     Steps steps(EachFileByItself(destination) ? 3 * n : 2 * n);
-    const std::vector<Converted> converted =
+    std::vector<Converted> converted =
         ConvertInputs(pipeline, list, scripts, destination, dictionaryReport, steps);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         const zumbrel::cli::InputFile& input = list.files[i];
@@ -453,7 +457,7 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
             steps.Begin(destination == Destination::Check ? "checking" : "writing",
                         Shown(input.path));
         }
-        const zumbrel::cli::Conversion& conversion = converted[i].conversion;
+        zumbrel::cli::Conversion& conversion = converted[i].conversion;
         const bool differs = conversion.result != converted[i].text;
         if (destination == Destination::Check && differs) {
             changed = true;
@@ -475,6 +479,11 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
             tally.AddNotCompiled(Shown(input.path));
         } else if (!converted[i].dictionaryFile) {
             tally.Add(Shown(input.path), conversion);
+        }
+        // Done with: a file's result needs no memory while the next ones
+        // are written.
+        if (EachFileByItself(destination)) {
+            std::string().swap(conversion.result);
         }
     }
     Progress().Clear();

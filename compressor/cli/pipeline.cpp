@@ -115,8 +115,10 @@ Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs, std::string* d
         // Listed with the sizes only; each file's labels are let go as soon
         // as they are taken, as a project may leave millions of them alone.
         if (countsSizes_) {
-            for (const LeftAloneLabel& label : converted[i].conversion.leftAlone) {
+            conversion.leftAlone.reserve(converted[i].conversion.leftAlone.size());
+            for (LeftAloneLabel& label : converted[i].conversion.leftAlone) {
                 conversion.leftAlone.push_back(LeftAloneLine(label));
+                label = {};
             }
         }
         std::vector<LeftAloneLabel>().swap(converted[i].conversion.leftAlone);

@@ -89,7 +89,7 @@ std::vector<std::size_t> PrintedGameBytes(std::span<const ProjectSource> sources
     for (const ProjectSource& source : sources) {
         files.push_back({source.name, source.text});
     }
-    const ProjectDialogue project = ReadProject(files);
+    const ProjectDialogue project = ReadProject(files, {.listLeftAlone = false});
     std::vector<std::size_t> bytes(sources.size(), 0);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (!project.files[i].failed) {
@@ -120,6 +120,7 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
         return optimal ? CompressOptimal(run) : Compress(run);
     };
     std::vector<ProjectConversion> out(sources.size());
+    const bool keepSegments = dictionaryReport != nullptr && !dictionary.IsGame();
     // The files one by one, spread over the cores; the progress is told on
     // this thread.
     const auto convert = [&](std::size_t i) {
@@ -143,6 +144,15 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
                 {file.name, label.line, std::move(label.label), std::move(label.reason)});
         }
         std::vector<zumbrel::LabelLeftAlone>().swap(file.leftAlone);
+        if (countSizes) {
+            // Through the project reader: the bytes that compression sees.
+            conversion.before = PrintedBytes(sources[i].text, file);
+        }
+        if (!keepSegments) {
+            // Not needed again: the project read again for the sizes after
+            // need not share the memory with them.
+            std::vector<DialogueSegment>().swap(file.segments);
+        }
     };
     ForEachIndexInParallel(sources.size(), convert, [&](std::size_t i) {
         if (converting && !project.files[i].failed) {
@@ -150,13 +160,10 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
         }
     });
     if (countSizes) {
-        // Through the project reader, before and after: the bytes that
-        // compression sees.
         std::vector<ProjectSource> results(sources.begin(), sources.end());
         for (std::size_t i = 0; i < sources.size(); ++i) {
             if (!out[i].failed) {
                 results[i].text = out[i].conversion.result;
-                out[i].conversion.before = PrintedBytes(sources[i].text, project.files[i]);
             }
         }
         const std::vector<std::size_t> after = PrintedGameBytes(results);
@@ -250,7 +257,7 @@ TuneOutcome TuneProjects(std::span<const std::vector<ProjectSource>> projects,
             files.push_back({source.name, source.text});
             texts.push_back(source.text);
         }
-        const ProjectDialogue project = ReadProject(files);
+        const ProjectDialogue project = ReadProject(files, {.listLeftAlone = false});
         for (std::size_t i = 0; i < files.size(); ++i) {
             const FileDialogue& file = project.files[i];
             if (file.failed) {
