@@ -21,15 +21,19 @@ void ForEachIndexInParallel(std::size_t count, const std::function<void(std::siz
                    ? count
                    : next.fetch_add(1, std::memory_order_relaxed);
     };
+    // Keeps the first exception; the others stop at their next piece.
+    const auto fail = [&] {
+        const std::lock_guard<std::mutex> lock(failure);
+        if (!first) {
+            first = std::current_exception();
+        }
+        failed.store(true, std::memory_order_relaxed);
+    };
     const auto run = [&](std::size_t i) {
         try {
             work(i);
         } catch (...) {
-            const std::lock_guard<std::mutex> lock(failure);
-            if (!first) {
-                first = std::current_exception();
-            }
-            failed.store(true, std::memory_order_relaxed);
+            fail();
         }
     };
     std::vector<std::thread> helpers;
@@ -59,12 +63,8 @@ void ForEachIndexInParallel(std::size_t count, const std::function<void(std::siz
             run(i);
         }
     } catch (...) {
-        // From `claimed`: the helpers stop at their next piece.
-        const std::lock_guard<std::mutex> lock(failure);
-        if (!first) {
-            first = std::current_exception();
-        }
-        failed.store(true, std::memory_order_relaxed);
+        // From `claimed`.
+        fail();
     }
     for (std::thread& helper : helpers) {
         helper.join();
