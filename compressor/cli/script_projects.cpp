@@ -216,6 +216,7 @@ private:
 } // namespace
 
 bool ReadScriptFile(ScriptFile& file, std::string& error) {
+    constexpr std::size_t kKeptBuffer = std::size_t{8} << 20;
     if (!file.read) {
         // One buffer for all files: fresh memory for each would cost more
         // than reading them.
@@ -226,6 +227,11 @@ bool ReadScriptFile(ScriptFile& file, std::string& error) {
         }
         file.text.assign(buffer.view());
         file.read = true;
+        if (buffer.capacity() > kKeptBuffer) {
+            // A large file's buffer is not kept: the run needs the memory
+            // more than the next file needs its speed.
+            buffer = LargeBuffer();
+        }
     }
     return true;
 }
