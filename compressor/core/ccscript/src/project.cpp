@@ -1,8 +1,13 @@
 #include "zumbrel/project.h"
 
+#include "buffer_pool.h"
+#include "byte_walk.h"
 #include "ccs_outline.h"
 #include "control_codes.h"
+#include "label_index.h"
+#include "offset_map.h"
 #include "pointer_sites.h"
+#include "segment_list.h"
 #include "standard_library.h"
 #include "zumbrel/hex_digit.h"
 
@@ -25,6 +30,14 @@
 namespace zumbrel {
 
 namespace {
+
+using detail::BufferPool;
+using detail::ByteWalk;
+using detail::kNoIndex;
+using detail::LabelIndex;
+using detail::LabelNames;
+using detail::OffsetMap;
+using detail::SegmentList;
 
 // The game byte of one byte of a character in a string: the compiler adds
 // 0x30 and keeps the low eight bits.
@@ -85,104 +98,6 @@ struct Target {
     std::size_t label;
 };
 
-constexpr std::uint32_t kNoIndex = ccs::Label::kNone;
-
-// The segments found in a file, in the order of the source, each packed
-// into a few bytes: how far it begins from the end of the one before, its
-// length with its kind, how many lines it stands below the one before. A file
-// of millions of segments holds them so while the ones that are compressed
-// are copied out. The last one stays unpacked, so that text touching it can
-// still join it.
-class SegmentList {
-public:
-    bool empty() const { return count_ == 0; }
-    std::size_t size() const { return count_; }
-    DialogueSegment& back() { return last_; }
-    void push_back(const DialogueSegment& segment) {
-        if (count_ > 0) {
-            Pack(last_);
-        }
-        last_ = segment;
-        ++count_;
-    }
-    // Packs the last one too; nothing may be added after.
-    void Finish() {
-        if (count_ > 0) {
-            Pack(last_);
-        }
-        bytes_.shrink_to_fit();
-    }
-    void Clear() {
-        std::vector<std::uint8_t>().swap(bytes_);
-        count_ = 0;
-    }
-
-    // Reads the segments after Finish(), one after the other.
-    class Reader {
-    public:
-        explicit Reader(const SegmentList& list) : bytes_(list.bytes_) {}
-        DialogueSegment Next() {
-            const std::uint64_t gap = Unzigzag(Number());
-            const std::uint64_t size = Number();
-            const std::uint64_t lines = Unzigzag(Number());
-            DialogueSegment segment{};
-            segment.begin = static_cast<std::uint32_t>(end_ + gap);
-            segment.end = static_cast<std::uint32_t>(segment.begin + (size >> 2));
-            segment.line = static_cast<std::uint32_t>(line_ + lines);
-            segment.kind = static_cast<SegmentKind>(size & 3);
-            end_ = segment.end;
-            line_ = segment.line;
-            return segment;
-        }
-
-    private:
-        std::uint64_t Number() {
-            std::uint64_t value = 0;
-            for (int shift = 0;; shift += 7) {
-                const std::uint8_t byte = bytes_[at_++];
-                value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-                if (byte < 0x80) {
-                    return value;
-                }
-            }
-        }
-        static std::uint64_t Unzigzag(std::uint64_t value) {
-            return (value >> 1) ^ (~(value & 1) + 1);
-        }
-
-        const std::vector<std::uint8_t>& bytes_;
-        std::size_t at_ = 0;
-        std::uint64_t end_ = 0;
-        std::uint64_t line_ = 0;
-    };
-
-private:
-    void Pack(const DialogueSegment& segment) {
-        Number(Zigzag(static_cast<std::int64_t>(segment.begin) - static_cast<std::int64_t>(end_)));
-        Number(static_cast<std::uint64_t>(segment.end - segment.begin) << 2 |
-               static_cast<std::uint64_t>(segment.kind));
-        Number(Zigzag(static_cast<std::int64_t>(segment.line) - static_cast<std::int64_t>(line_)));
-        end_ = segment.end;
-        line_ = segment.line;
-    }
-    void Number(std::uint64_t value) {
-        while (value >= 0x80) {
-            bytes_.push_back(static_cast<std::uint8_t>(value | 0x80));
-            value >>= 7;
-        }
-        bytes_.push_back(static_cast<std::uint8_t>(value));
-    }
-    static std::uint64_t Zigzag(std::int64_t value) {
-        return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
-    }
-
-    std::vector<std::uint8_t> bytes_;
-    std::size_t count_ = 0;
-    DialogueSegment last_{};
-    std::uint32_t end_ = 0;
-    std::uint32_t line_ = 0;
-};
-
 // Where the first raw reference to a label stands.
 struct FoundReference {
     std::uint32_t file;
@@ -190,136 +105,6 @@ struct FoundReference {
     // The name could not be resolved as the compiler resolves it: every
     // label of that name counts as reached raw.
     bool unresolved = false;
-};
-
-// The labels of one file by name: an open-addressing table of label indices
-// (4 bytes a slot, at most three quarters full) that holds the first label
-// of each name. A source of hundreds of thousands of labels needs a few
-// bytes for each.
-class LabelIndex {
-public:
-    // Indexes `labels`. For each label whose name a later label repeats,
-    // `sameName` gets that one; it stays empty when no name repeats.
-    void Build(std::string_view source, const std::deque<ccs::Label>& labels,
-               std::vector<std::uint32_t>& sameName) {
-        sameName.clear();
-        if (labels.empty()) {
-            return;
-        }
-        std::size_t capacity = 4;
-        while (capacity < labels.size() + labels.size() / 3 + 1) {
-            capacity *= 2;
-        }
-        slots_.assign(capacity, kNoIndex);
-        for (std::size_t l = labels.size(); l-- > 0;) {
-            std::uint32_t& slot = slots_[SlotOf(source, labels, labels[l].Name(source))];
-            if (slot != kNoIndex) {
-                if (sameName.empty()) {
-                    sameName.assign(labels.size(), kNoIndex);
-                }
-                sameName[l] = slot;
-            }
-            slot = static_cast<std::uint32_t>(l);
-        }
-    }
-
-    // The first label of that name, or kNoIndex.
-    std::uint32_t Find(std::string_view source, const std::deque<ccs::Label>& labels,
-                       std::string_view name) const {
-        return slots_.empty() ? kNoIndex : slots_[SlotOf(source, labels, name)];
-    }
-
-private:
-    // The slot of that name, or the empty one where it would go.
-    std::size_t SlotOf(std::string_view source, const std::deque<ccs::Label>& labels,
-                       std::string_view name) const {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == kNoIndex || labels[slots_[i]].Name(source) == name) {
-                return i;
-            }
-        }
-    }
-
-    std::vector<std::uint32_t> slots_;
-};
-
-// Whether a name may be the name of a label of the project: the sorted 64-bit
-// hashes of the names, 8 bytes a name. A name that only shares the hash of a
-// label's name (which practically never happens) passes too; every use
-// looks the labels up by name behind it, so it finds none.
-class LabelNames {
-public:
-    void Reserve(std::size_t names) { hashes_.reserve(names); }
-    void Add(std::string_view name) { hashes_.push_back(std::hash<std::string_view>()(name)); }
-    // Makes the names added so far ready for contains().
-    void Seal() {
-        std::sort(hashes_.begin(), hashes_.end());
-        hashes_.erase(std::unique(hashes_.begin(), hashes_.end()), hashes_.end());
-        hashes_.shrink_to_fit();
-    }
-    bool contains(std::string_view name) const {
-        return std::binary_search(hashes_.begin(), hashes_.end(),
-                                  std::hash<std::string_view>()(name));
-    }
-
-private:
-    std::vector<std::size_t> hashes_;
-};
-
-// A map from offsets in a source to values, as a sorted array: filled by
-// emplace(), then sorted by Seal() (an offset given twice keeps its first
-// value).
-template <typename Value> class OffsetMap {
-public:
-    using Entry = std::pair<std::uint32_t, Value>;
-
-    void emplace(std::size_t offset, Value value) {
-        entries_.push_back({static_cast<std::uint32_t>(offset), value});
-    }
-    void Seal() {
-        std::stable_sort(entries_.begin(), entries_.end(), Less);
-        entries_.erase(
-            std::unique(entries_.begin(), entries_.end(),
-                        [](const Entry& a, const Entry& b) { return a.first == b.first; }),
-            entries_.end());
-        entries_.shrink_to_fit();
-    }
-    bool empty() const { return entries_.empty(); }
-    // The value at an offset, or nullptr.
-    const Value* Find(std::size_t offset) const {
-        const auto found = Lower(offset);
-        return found != entries_.end() && found->first == offset ? &found->second : nullptr;
-    }
-    bool contains(std::size_t offset) const { return Find(offset) != nullptr; }
-    const Value& at(std::size_t offset) const {
-        const Value* value = Find(offset);
-        if (value == nullptr) {
-            throw std::out_of_range("OffsetMap::at");
-        }
-        return *value;
-    }
-    // The value at an offset, added as Value() if there is none.
-    Value& operator[](std::size_t offset) {
-        auto found = Lower(offset);
-        if (found == entries_.end() || found->first != offset) {
-            found = entries_.insert(found, {static_cast<std::uint32_t>(offset), Value()});
-        }
-        return found->second;
-    }
-
-private:
-    static bool Less(const Entry& a, const Entry& b) { return a.first < b.first; }
-    typename std::vector<Entry>::const_iterator Lower(std::size_t offset) const {
-        return std::lower_bound(entries_.begin(), entries_.end(),
-                                Entry{static_cast<std::uint32_t>(offset), Value()}, Less);
-    }
-    typename std::vector<Entry>::iterator Lower(std::size_t offset) {
-        return std::lower_bound(entries_.begin(), entries_.end(),
-                                Entry{static_cast<std::uint32_t>(offset), Value()}, Less);
-    }
-
-    std::vector<Entry> entries_;
 };
 
 struct FileState {
@@ -610,134 +395,6 @@ std::optional<long long> NumberValue(std::string_view text) {
     return value;
 }
 
-// The walk over the bytes of a label's strings with the table of control
-// codes: which bytes are printed, which are codes and their arguments.
-class ByteWalk {
-public:
-    enum class Role { Printed, Code, Argument, Lost };
-
-    void Reset() {
-        slots_.clear();
-        slot_ = 0;
-        awaiting_ = -1;
-        rawText_ = false;
-        ends_ = false;
-        sawZero_ = false;
-        previous_ = -1;
-        endsWithZero_ = false;
-    }
-    // Forgets a code in progress (after bytes of unknown length).
-    void Lose() {
-        slots_.clear();
-        slot_ = 0;
-        awaiting_ = -1;
-        ends_ = false;
-    }
-    bool Clean() const { return slot_ >= slots_.size() && awaiting_ < 0 && !rawText_; }
-    bool Ends() const { return ends_ && Clean(); }
-    bool SawZero() const { return sawZero_; }
-    bool EndsWithZero() const { return endsWithZero_; }
-    void ClearZero() { sawZero_ = false; }
-    void SetEnds(bool ends) { ends_ = ends; }
-    // Whether a printed byte fed now is printed, and feeding one: a run of
-    // them is fed at once.
-    bool PrintsNext() const { return Clean(); }
-    void FeedPrinted() {
-        previous_ = -1;
-        endsWithZero_ = false;
-        ends_ = false;
-    }
-
-    // One byte (-1: of unknown value). `slot` gets the argument's kind.
-    Role Feed(int value, char* slot = nullptr) {
-        const int previous = previous_;
-        previous_ = -1;
-        endsWithZero_ = endsWithZero_ && value == 0x00 && previous != 0x03;
-        if (rawText_) {
-            if (value == 0x02) {
-                rawText_ = false;
-            }
-            return Role::Code;
-        }
-        if (slot_ < slots_.size()) {
-            const char kind = slots_[slot_++];
-            if (slot != nullptr) {
-                *slot = kind;
-            }
-            if (kind == 'N') {
-                if (value < 0) {
-                    return Role::Lost;
-                }
-                for (int i = 0; i < value; ++i) {
-                    slots_ += "Tttt";
-                }
-            }
-            return Role::Argument;
-        }
-        if (value < 0) {
-            return Role::Lost;
-        }
-        const auto byte = static_cast<std::uint8_t>(value);
-        if (awaiting_ >= 0) {
-            const auto first = static_cast<std::uint8_t>(awaiting_);
-            awaiting_ = -1;
-            return Start(FindControlCode(first, byte));
-        }
-        if (IsPrintedByte(byte)) {
-            ends_ = false;
-            return Role::Printed;
-        }
-        // A [00] behind [03] is the line break of the standard library's
-        // "next" ([03 00]), not the end of a zero-ended string.
-        if (byte == 0x00 && previous != 0x03) {
-            sawZero_ = true;
-            endsWithZero_ = true;
-        }
-        previous_ = byte;
-        if (HasSecondCodeByte(byte)) {
-            awaiting_ = byte;
-            return Role::Code;
-        }
-        return Start(FindControlCode(byte, 0));
-    }
-
-private:
-    Role Start(const ControlCode* code) {
-        if (code == nullptr) {
-            return Role::Lost;
-        }
-        slots_.clear();
-        slot_ = 0;
-        for (const char kind : code->arguments) {
-            switch (kind) {
-            case 'T':
-                slots_ += "Tttt";
-                break;
-            case 'R':
-                slots_ += "Rrrr";
-                break;
-            default:
-                slots_ += kind;
-                break;
-            }
-        }
-        ends_ = code->endsText;
-        rawText_ = code->startsRawText;
-        return Role::Code;
-    }
-
-    std::string slots_;
-    std::size_t slot_ = 0;
-    int awaiting_ = -1;
-    bool rawText_ = false;
-    bool ends_ = false;
-    bool sawZero_ = false;
-    // The last code byte of one byte, or -1.
-    int previous_ = -1;
-    // The bytes so far end with a [00] (and any further zeros).
-    bool endsWithZero_ = false;
-};
-
 // A byte that a piece of code puts out, as far as the reader can tell.
 struct Item {
     enum class Kind : std::uint8_t {
@@ -792,41 +449,6 @@ struct Cursor {
         return pos + ahead < end && (*scope->tokens)[pos + ahead].kind == ccs::Kind::Punct &&
                (*scope->tokens)[pos + ahead].text[0] == c;
     }
-};
-
-// Buffers lent out while a call or write is expanded and given back when
-// the borrower is done, so that expanding thousands of them allocates little.
-template <typename T> class BufferPool {
-public:
-    class Lease {
-    public:
-        explicit Lease(BufferPool& pool) : pool_(pool), buffer_(pool.Take()) {}
-        ~Lease() { pool_.Give(std::move(buffer_)); }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        std::vector<T>& operator*() { return buffer_; }
-        std::vector<T>* operator->() { return &buffer_; }
-
-    private:
-        BufferPool& pool_;
-        std::vector<T> buffer_;
-    };
-
-private:
-    std::vector<T> Take() {
-        if (free_.empty()) {
-            return {};
-        }
-        std::vector<T> buffer = std::move(free_.back());
-        free_.pop_back();
-        return buffer;
-    }
-    void Give(std::vector<T> buffer) {
-        buffer.clear();
-        free_.push_back(std::move(buffer));
-    }
-
-    std::vector<std::vector<T>> free_;
 };
 
 // Expansion deeper than this, or longer, is not followed: what it names is
