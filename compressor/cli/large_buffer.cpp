@@ -21,8 +21,6 @@ void PreferHugePagesForTheHeap() {
     // grow, so that the huge pages asked for below have room in it.
     ::mallopt(M_TOP_PAD, static_cast<int>(16 * kHugePage));
     ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(32 * kHugePage));
-    // Threads take from the same heap rather than from heaps of their own.
-    ::mallopt(M_ARENA_MAX, 1);
     void* probe = std::malloc(64 * 1024);
     const auto start = (reinterpret_cast<std::uintptr_t>(probe) + kHugePage - 1) &
                        ~(std::uintptr_t{kHugePage} - 1);

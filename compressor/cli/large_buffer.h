@@ -42,9 +42,8 @@ private:
 };
 
 // Asks that the heap grow in large steps backed by huge pages where the
-// system gives them, as LargeBuffer's memory is, and that threads share it:
-// a run that allocates many small records then takes far fewer page faults.
-// Call it first thing, before any thread is started.
+// system gives them, as LargeBuffer's memory is: a run that allocates many
+// small records then takes far fewer page faults. Call it first thing.
 void PreferHugePagesForTheHeap();
 
 } // namespace zumbrel::cli
