@@ -177,12 +177,11 @@ double gProjectSeconds = 0;
 double gProjectPlainSeconds = 0;
 double gProjectByFileSeconds = 0;
 
+// Times `work` on `bytes` of project: its mean processor time per call goes
+// to `secondsPerCall`.
 template <typename Work>
-void MeasureProject(benchmark::State& state, double& secondsPerCall, const Work& work) {
-    std::size_t bytes = 0;
-    for (const std::string& source : ProjectSources()) {
-        bytes += source.size();
-    }
+void MeasureCalls(benchmark::State& state, std::size_t bytes, double& secondsPerCall,
+                  const Work& work) {
     std::int64_t calls = 0;
     double total = 0;
     for (auto _ : state) {
@@ -193,6 +192,15 @@ void MeasureProject(benchmark::State& state, double& secondsPerCall, const Work&
     }
     state.SetBytesProcessed(calls * static_cast<std::int64_t>(bytes));
     secondsPerCall = total / static_cast<double>(calls);
+}
+
+template <typename Work>
+void MeasureProject(benchmark::State& state, double& secondsPerCall, const Work& work) {
+    std::size_t bytes = 0;
+    for (const std::string& source : ProjectSources()) {
+        bytes += source.size();
+    }
+    MeasureCalls(state, bytes, secondsPerCall, work);
 }
 
 // Reads the files as one project and compresses the dialogue of each in
@@ -262,17 +270,8 @@ void MeasureRealProject(benchmark::State& state, double& secondsPerCall, const W
     for (const auto& [path, source] : RealProject()) {
         bytes += source.size();
     }
-    std::int64_t calls = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        work();
-        total += ThreadSeconds() - start;
-        ++calls;
-    }
-    state.SetBytesProcessed(calls * static_cast<std::int64_t>(bytes));
+    MeasureCalls(state, bytes, secondsPerCall, work);
     state.counters["files"] = static_cast<double>(RealProject().size());
-    secondsPerCall = total / static_cast<double>(calls);
 }
 
 // Read as a project and every file compressed, as zumbrel-cli does.
