@@ -1,5 +1,7 @@
 #include "zumbrel/compile_set.h"
 
+#include "ccs_outline.h"
+
 #include "zumbrel/parallel_work.h"
 
 #include <algorithm>
@@ -11,14 +13,6 @@
 namespace zumbrel {
 
 namespace {
-
-bool IsIdentifierStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool IsIdentifierPart(char c) {
-    return IsIdentifierStart(c) || (c >= '0' && c <= '9');
-}
 
 bool IsAbsolute(std::string_view path) {
     return path.starts_with('/') ||
@@ -52,9 +46,9 @@ public:
                     SkipString();
                 }
                 afterImport = false;
-            } else if (IsIdentifierStart(c)) {
+            } else if (ccs::IsIdentifierStart(c)) {
                 const std::size_t from = p_;
-                while (p_ < n && IsIdentifierPart(s_[p_])) {
+                while (p_ < n && ccs::IsIdentifierChar(s_[p_])) {
                     ++p_;
                 }
                 const std::string_view word = s_.substr(from, p_ - from);

@@ -1620,18 +1620,8 @@ private:
         std::vector<ccs::Token>& tokens = state.definitionTokens[index];
         if (tokens.empty()) {
             const ccs::Definition& definition = state.outline.definitions[index];
-            const std::string_view source = state.file->source;
-            try {
-                ccs::Lexer lexer(
-                    source.substr(definition.begin, definition.end - definition.begin));
-                for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
-                     token = lexer.Next()) {
-                    token.line += definition.line - 1;
-                    tokens.push_back(token);
-                }
-            } catch (const CcsError&) {
-                tokens.clear();
-            }
+            Lex(state.file->source.substr(definition.begin, definition.end - definition.begin),
+                definition.line - 1, false, tokens);
         }
         return tokens;
     }
@@ -1729,16 +1719,8 @@ private:
     Brace ReadBrace(std::size_t f, std::string_view content) {
         Brace brace;
         std::vector<ccs::Token>& tokens = braceTokens_;
-        try {
-            tokens.clear();
-            ccs::Lexer lexer(content);
-            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
-                 token = lexer.Next()) {
-                tokens.push_back(token);
-            }
-        } catch (const CcsError&) {
-            return brace;
-        }
+        // A piece the lexer refuses has no tokens and gives the brace as is.
+        Lex(content, 0, false, tokens);
         const std::size_t n = tokens.size();
         const auto find = [&](const QualifiedName& name) {
             return names_->Find(f, name.module, name.name);
@@ -2200,15 +2182,8 @@ private:
         const std::string_view source = states_[f].file->source;
         TokenPool::Lease tokensLease(tokenPool_);
         std::vector<ccs::Token>& tokens = *tokensLease;
-        try {
-            ccs::Lexer lexer(source.substr(begin, end - begin));
-            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
-                 token = lexer.Next()) {
-                tokens.push_back(token);
-            }
-        } catch (const CcsError&) {
-            return false;
-        }
+        // A use the lexer refuses has no tokens, and no end.
+        Lex(source.substr(begin, end - begin), 0, false, tokens);
         evaluating_ = f;
         piecesUsed_ = 0;
         steps_ = 0;
