@@ -83,7 +83,7 @@ public:
     // no regular file is there.
     std::optional<std::size_t> Register(const std::string& path) {
         // A name met before: every file imports the same few modules.
-        if (const auto known = seen_.find(path); known != seen_.end()) {
+        if (const auto known = byName_.find(path); known != byName_.end()) {
             return known->second;
         }
         const std::optional<Identity> identity = IdentityOf(path, false);
@@ -95,9 +95,8 @@ public:
             ScriptFile file;
             file.path = path;
             run_.files.push_back(std::move(file));
-            byName_.emplace(path, at->second);
         }
-        seen_.emplace(path, at->second);
+        byName_.emplace(path, at->second);
         return at->second;
     }
 
@@ -203,10 +202,10 @@ private:
 
     ScriptRun& run_;
     std::map<Identity, std::size_t> byIdentity_;
+    // Every name a file was found by (a name met before is not looked at
+    // again: every file imports the same few modules).
     std::map<std::string, std::size_t> byName_;
-    // Every name a file was found by, and each folder's identity, so that
-    // each is looked at once.
-    std::unordered_map<std::string, std::size_t> seen_;
+    // Each folder's identity, looked at once.
     std::unordered_map<std::string, std::optional<Identity>> folders_;
     std::map<Identity, std::size_t> projects_;
     // Per project: files given on their own.
