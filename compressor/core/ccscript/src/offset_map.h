@@ -34,6 +34,10 @@ public:
         const auto found = Lower(offset);
         return found != entries_.end() && found->first == offset ? &found->second : nullptr;
     }
+    Value* Find(std::size_t offset) {
+        const auto found = Lower(offset);
+        return found != entries_.end() && found->first == offset ? &found->second : nullptr;
+    }
     bool contains(std::size_t offset) const { return Find(offset) != nullptr; }
     const Value& at(std::size_t offset) const {
         const Value* value = Find(offset);

@@ -21,6 +21,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -126,8 +128,6 @@ struct FileState {
     }
     // The defines and commands at the top, by name.
     std::unordered_map<std::string_view, std::size_t> definitions;
-    // The tokens of each definition's value or body, once needed.
-    std::vector<std::vector<ccs::Token>> definitionTokens;
     // The modules whose names this one sees: those it imports, then the
     // standard library's.
     std::vector<std::size_t> imports;
@@ -458,338 +458,88 @@ constexpr std::size_t kMaxExpansionSteps = 200000;
 
 struct ExpansionTooDeep {};
 
-class ProjectReader {
-public:
-    ProjectReader(const std::vector<ProjectFile>& files, const ReadOptions& options)
-        : fileCount_(files.size()), options_(options) {
-        result_.files.resize(files.size());
-        for (const StandardModule& module : StandardLibraryModules()) {
-            library_.push_back({std::string(module.name) + ".ccs", module.source});
-        }
-        states_.resize(files.size() + library_.size());
-        // Each file's outline by itself, the files spread over the cores.
-        ForEachIndexInParallel(states_.size(), [&](std::size_t i) {
-            FileState& state = states_[i];
-            const ProjectFile& file = i < fileCount_ ? files[i] : library_[i - fileCount_];
-            state.file = &file;
-            state.module = ccs::ModuleName(file.name);
-            try {
-                state.outline = ccs::ReadOutline(file.source);
-            } catch (const CcsError& error) {
-                if (i < fileCount_) {
-                    FileDialogue& out = result_.files[i];
-                    out.failed = true;
-                    out.errorLine = error.line();
-                    out.error = error.what();
-                }
-                state.unreadable = true;
-            }
-        });
-        for (std::size_t i = 0; i < states_.size(); ++i) {
-            FileState& state = states_[i];
-            if (state.unreadable) {
-                continue;
-            }
-            const std::string_view source = state.file->source;
-            const auto& labels = state.outline.labels;
-            // The names the project's files define as labels: a name that
-            // is none of them cannot decide anything.
-            if (i < fileCount_) {
-                for (const ccs::Label& label : labels) {
-                    labelNames_.Add(label.Name(source));
-                }
-            }
-            state.labelIndex.Build(source, labels, state.sameName);
-            state.firstRaw.assign(labels.size(), kNoIndex);
-            const auto& definitions = state.outline.definitions;
-            for (std::size_t d = 0; d < definitions.size(); ++d) {
-                state.definitions.insert_or_assign(definitions[d].name, d);
-            }
-            state.definitionTokens.resize(definitions.size());
-            state.zeroLine.assign(labels.size(), 0);
-            state.stringEnds.assign(state.outline.strings.size(), false);
-        }
-        labelNames_.Seal();
-        for (std::size_t i = 0; i < fileCount_; ++i) {
-            result_.files[i].name = files[i].name;
-        }
-    }
+// A name that a call or write reads raw, where it stands.
+struct RawUse {
+    std::uint32_t file;
+    std::uint32_t line;
+    std::string_view module;
+    std::string_view name;
+};
 
-    ProjectDialogue Read() {
-        Names names(states_);
-        names_ = &names;
-        // Whom each module sees: its imports, then the standard library.
-        for (std::size_t f = 0; f < states_.size(); ++f) {
-            FileState& state = states_[f];
-            std::vector<std::size_t> imports;
-            const auto add = [&](std::string_view module) {
-                const auto found = names.Module(module);
-                if (found && *found != f &&
-                    std::find(imports.begin(), imports.end(), *found) == imports.end()) {
-                    imports.push_back(*found);
-                }
-            };
-            for (const std::string_view module : state.outline.imports) {
-                add(module);
-            }
-            for (const StandardModule& module : StandardLibraryModules()) {
-                add(module.name);
-            }
-            state.imports = std::move(imports);
-        }
-        for (std::size_t f = 0; f < fileCount_; ++f) {
-            if (!states_[f].unreadable) {
-                FindArguments(f);
-                for (const ccs::Evaluation& evaluation : states_[f].outline.evaluations) {
-                    if (evaluation.sameAs == ccs::Evaluation{}.sameAs) {
-                        Evaluate(f, evaluation);
-                    }
+struct Use {
+    std::string_view module;
+    std::string_view name;
+    std::size_t line = 0;
+    bool interpreter = false;
+    bool raw = false;
+};
+
+// The uses of the names followed in one expansion, by the place of each
+// name in its file: mostly a handful, looked through in turn.
+class UseList {
+public:
+    Use& operator[](const char* tag) {
+        if (index_.empty()) {
+            for (auto& [known, use] : uses_) {
+                if (known == tag) {
+                    return use;
                 }
             }
-        }
-        for (std::size_t f = 0; f < fileCount_; ++f) {
-            if (!result_.files[f].failed) {
-                try {
-                    WalkFile(f);
-                } catch (const CcsError& error) {
-                    FileDialogue& out = result_.files[f];
-                    out.failed = true;
-                    out.errorLine = error.line();
-                    out.error = error.what();
-                    out.segments.clear();
-                }
+            if (uses_.size() < kListed) {
+                return uses_.emplace_back(tag, Use{}).second;
+            }
+            for (std::size_t i = 0; i < uses_.size(); ++i) {
+                index_.emplace(uses_[i].first, i);
             }
         }
-        for (std::size_t f = 0; f < fileCount_; ++f) {
-            if (states_[f].unreadable || result_.files[f].failed) {
-                CollectUnreadableReferences(f);
-            }
-            if (!states_[f].unreadable) {
-                CollectOutlineReferences(f);
-            }
+        const auto [at, added] = index_.try_emplace(tag, uses_.size());
+        if (added) {
+            uses_.emplace_back(tag, Use{});
         }
-        Decide();
-        return std::move(result_);
+        return uses_[at->second].second;
     }
+    void Clear() {
+        uses_.clear();
+        index_.clear();
+    }
+    const std::vector<std::pair<const char*, Use>>& All() const { return uses_; }
 
 private:
-    // A name used raw at file:line: the labels it stands for are reached
-    // raw; when it cannot be resolved, every label of that name is.
-    void RawName(std::size_t f, std::size_t line, std::string_view module, std::string_view name,
-                 std::optional<std::size_t> scope = std::nullopt) {
-        const Resolution resolution = names_->Resolve(scope.value_or(f), module, name);
-        switch (resolution.kind) {
-        case Resolution::Kind::Definition:
-            return;
-        case Resolution::Kind::Labels:
-            for (std::size_t l = resolution.index; l != kNoIndex;
-                 l = states_[resolution.file].NextOfName(l)) {
-                ReachedRaw({resolution.file, l}, f, line, false);
-            }
-            return;
-        case Resolution::Kind::Unresolved:
-        case Resolution::Kind::Ambiguous:
-            break;
+    static constexpr std::size_t kListed = 16;
+    std::vector<std::pair<const char*, Use>> uses_;
+    std::unordered_map<const char*, std::size_t> index_;
+};
+
+// The tokens of a piece of source, each line moved on by `lines`; with
+// `sameLine`, every token is on line `lines`. A piece the lexer refuses
+// gives no tokens.
+void Lex(std::string_view text, std::size_t lines, bool sameLine, std::vector<ccs::Token>& tokens) {
+    tokens.clear();
+    try {
+        ccs::Lexer lexer(text);
+        for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End; token = lexer.Next()) {
+            token.line = sameLine ? lines : token.line + lines;
+            tokens.push_back(token);
         }
-        if (!labelNames_.contains(name)) {
-            return;
-        }
-        const auto only = module.empty() ? std::nullopt : names_->Module(module);
-        for (std::size_t g = 0; g < fileCount_; ++g) {
-            if (only && g != *only) {
-                continue;
-            }
-            const FileState& state = states_[g];
-            for (std::size_t l = state.FirstLabel(name); l != kNoIndex; l = state.NextOfName(l)) {
-                ReachedRaw({g, l}, f, line, true);
-            }
-        }
+    } catch (const CcsError&) {
+        tokens.clear();
     }
+}
 
-    // The first raw reference to a label decides why it stays; later ones
-    // are not kept.
-    void ReachedRaw(Target target, std::size_t f, std::size_t line, bool unresolved) {
-        std::uint32_t& first = states_[target.file].firstRaw[target.label];
-        if (first == kNoIndex) {
-            first = static_cast<std::uint32_t>(rawReferences_.size());
-            rawReferences_.push_back(
-                {static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(line), unresolved});
-        }
-    }
+// Commands read by what they do: a call or a write into the ROM is
+// expanded with its arguments, and each label named in it counts by
+// where its address lands. A reader keeps what it has learned (names
+// looked up, command patterns, definitions lexed) from one call to the
+// next; readers on different threads share only the project's files,
+// which they read, and the printed marks of the calls each one reads.
+class CommandReader {
+public:
+    CommandReader(std::vector<FileState>& states, const LabelNames& labelNames)
+        : states_(states), labelNames_(labelNames), names_(states) {}
 
-    // A file that cannot be read may still name labels: every name and
-    // "module.label" in it, wherever it stands, counts as raw. Its bare
-    // names are looked up in the modules it seems to import; one that is
-    // found nowhere counts for every label of that name.
-    void CollectUnreadableReferences(std::size_t f) {
-        const std::string_view source = states_[f].file->source;
-        struct Found {
-            std::string_view module;
-            std::string_view name;
-            std::size_t line;
-        };
-        std::vector<Found> found;
-        std::unordered_set<std::string_view> seen;
-        std::unordered_set<std::string_view> own;
-        std::vector<std::size_t> imports;
-        bool importing = false;
-        std::size_t line = 1;
-        for (std::size_t p = 0; p < source.size();) {
-            if (source[p] == '\n') {
-                ++line;
-            }
-            if (!ccs::IsIdentifierStart(source[p]) ||
-                (p > 0 && ccs::IsIdentifierChar(source[p - 1]))) {
-                ++p;
-                continue;
-            }
-            const std::size_t start = p;
-            while (p < source.size() && ccs::IsIdentifierChar(source[p])) {
-                ++p;
-            }
-            std::string_view module;
-            std::string_view name = source.substr(start, p - start);
-            if (p + 1 < source.size() && source[p] == '.' &&
-                ccs::IsIdentifierStart(source[p + 1])) {
-                module = name;
-                const std::size_t after = ++p;
-                while (p < source.size() && ccs::IsIdentifierChar(source[p])) {
-                    ++p;
-                }
-                name = source.substr(after, p - after);
-            }
-            if (importing) {
-                // "import x" or "import "dir/x.ccs"": the last word before
-                // the extension names the module.
-                if (const auto imported = names_->Module(module.empty() ? name : module)) {
-                    imports.push_back(*imported);
-                }
-            }
-            importing = module.empty() && name == "import";
-            const std::size_t behind = source.find_first_not_of(" \t", p);
-            if (module.empty() && behind != std::string_view::npos && source[behind] == ':') {
-                own.insert(name);
-            }
-            if (labelNames_.contains(name) && seen.insert(source.substr(start, p - start)).second) {
-                found.push_back({module, name, line});
-            }
-        }
-        for (const Found& name : found) {
-            if (!name.module.empty()) {
-                RawName(f, name.line, name.module, name.name);
-                continue;
-            }
-            if (own.contains(name.name)) {
-                // Its own labels stay anyway.
-                continue;
-            }
-            bool resolved = false;
-            for (const std::size_t i : imports) {
-                const Resolution resolution = names_->Resolve(i, {}, name.name);
-                if (resolution.kind == Resolution::Kind::Labels && resolution.file == i) {
-                    RawName(f, name.line, {}, name.name, i);
-                    resolved = true;
-                }
-            }
-            if (!resolved) {
-                RawName(f, name.line, {}, name.name);
-            }
-        }
-    }
-
-    // Where each string given whole to a command stands in the call that is
-    // read for it (the first of calls of the same text).
-    void FindArguments(std::size_t f) {
-        FileState& state = states_[f];
-        const auto& evaluations = state.outline.evaluations;
-        for (const ccs::OutlineString& string : state.outline.strings) {
-            if (!string.argument) {
-                continue;
-            }
-            const std::size_t at = string.string.begin;
-            auto found = std::upper_bound(
-                evaluations.begin(), evaluations.end(), at,
-                [](std::size_t offset, const ccs::Evaluation& e) { return offset < e.begin; });
-            if (found == evaluations.begin()) {
-                continue;
-            }
-            const ccs::Evaluation& evaluation = *--found;
-            if (at >= evaluation.end) {
-                continue;
-            }
-            const std::size_t first = evaluation.sameAs == ccs::Evaluation{}.sameAs
-                                          ? evaluation.begin
-                                          : evaluations[evaluation.sameAs].begin;
-            const std::size_t in = at - evaluation.begin + first;
-            state.argumentAt.emplace(at, static_cast<std::uint32_t>(in));
-            state.argumentPrinted.emplace(in, 0);
-        }
-        state.argumentAt.Seal();
-        state.argumentPrinted.Seal();
-    }
-
-    void CollectOutlineReferences(std::size_t f) {
-        const std::string_view source = states_[f].file->source;
-        for (const ccs::Reference& reference : states_[f].outline.references) {
-            const std::string_view name = reference.Name(source);
-            if (reference.reach == ccs::Reach::Raw && labelNames_.contains(name)) {
-                RawName(f, reference.line, reference.Module(source), name);
-            }
-        }
-        // Read once: a source of millions of names needs them no longer.
-        std::deque<ccs::Reference>().swap(states_[f].outline.references);
-    }
-
-    // ---------------------------------------------------------------------
-    // Commands read by what they do: a call or a write into the ROM is
-    // expanded with its arguments, and each label named in it counts by
-    // where its address lands.
-
-    struct Use {
-        std::string_view module;
-        std::string_view name;
-        std::size_t line = 0;
-        bool interpreter = false;
-        bool raw = false;
-    };
-
-    // The uses of the names followed in one expansion, by the place of each
-    // name in its file: mostly a handful, looked through in turn.
-    class UseList {
-    public:
-        Use& operator[](const char* tag) {
-            if (index_.empty()) {
-                for (auto& [known, use] : uses_) {
-                    if (known == tag) {
-                        return use;
-                    }
-                }
-                if (uses_.size() < kListed) {
-                    return uses_.emplace_back(tag, Use{}).second;
-                }
-                for (std::size_t i = 0; i < uses_.size(); ++i) {
-                    index_.emplace(uses_[i].first, i);
-                }
-            }
-            const auto [at, added] = index_.try_emplace(tag, uses_.size());
-            if (added) {
-                uses_.emplace_back(tag, Use{});
-            }
-            return uses_[at->second].second;
-        }
-        void Clear() {
-            uses_.clear();
-            index_.clear();
-        }
-        const std::vector<std::pair<const char*, Use>>& All() const { return uses_; }
-
-    private:
-        static constexpr std::size_t kListed = 16;
-        std::vector<std::pair<const char*, Use>> uses_;
-        std::unordered_map<const char*, std::size_t> index_;
-    };
-
-    void Evaluate(std::size_t f, const ccs::Evaluation& evaluation) {
+    // Reads one call or write of file f; the names it reads raw go to
+    // `raw`, in order.
+    void Evaluate(std::size_t f, const ccs::Evaluation& evaluation, std::vector<RawUse>& raw) {
         evaluating_ = f;
         const std::string_view source = states_[f].file->source;
         TokenPool::Lease tokensLease(tokenPool_);
@@ -820,29 +570,50 @@ private:
         }
         for (const auto& [tag, use] : uses_.All()) {
             if (use.raw || !use.interpreter) {
-                RawName(f, use.line, use.module, use.name);
+                raw.push_back({static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(use.line),
+                               use.module, use.name});
             }
         }
     }
 
-    // The tokens of a piece of source, each line moved on by `lines`; with
-    // `sameLine`, every token is on line `lines`. A piece the lexer refuses
-    // gives no tokens.
-    static void Lex(std::string_view text, std::size_t lines, bool sameLine,
-                    std::vector<ccs::Token>& tokens) {
-        tokens.clear();
+    // Whether the bytes of a command's use end with a jump or the end of
+    // the text.
+    bool CallEndsText(std::size_t f, std::size_t begin, std::size_t end) {
+        const std::string_view source = states_[f].file->source;
+        TokenPool::Lease tokensLease(tokenPool_);
+        std::vector<ccs::Token>& tokens = *tokensLease;
+        // A use the lexer refuses has no tokens, and no end.
+        Lex(source.substr(begin, end - begin), 0, false, tokens);
+        evaluating_ = f;
+        piecesUsed_ = 0;
+        steps_ = 0;
+        Scope scope;
+        scope.module = f;
+        scope.tokens = &tokens;
+        std::vector<Item> out;
         try {
-            ccs::Lexer lexer(text);
-            for (ccs::Token token = lexer.Next(); token.kind != ccs::Kind::End;
-                 token = lexer.Next()) {
-                token.line = sameLine ? lines : token.line + lines;
-                tokens.push_back(token);
+            Cursor cursor{&scope, 0, tokens.size()};
+            while (!cursor.AtEnd()) {
+                Statement(cursor, out);
             }
-        } catch (const CcsError&) {
-            tokens.clear();
+        } catch (const ExpansionTooDeep&) {
+            return false;
         }
+        ByteWalk walk;
+        walk.Reset();
+        for (const Item& item : out) {
+            if (item.kind == Item::Kind::Lose) {
+                walk.Lose();
+            } else if (item.kind != Item::Kind::Begin && item.kind != Item::Kind::End &&
+                       walk.Feed(item.kind == Item::Kind::Byte ? item.value : -1) ==
+                           ByteWalk::Role::Lost) {
+                walk.Lose();
+            }
+        }
+        return walk.Ends();
     }
 
+private:
     void Step() {
         if (++steps_ > kMaxExpansionSteps) {
             throw ExpansionTooDeep{};
@@ -992,7 +763,7 @@ private:
             value = TryNumber(inner);
             value = inner.AtEnd() ? value : std::nullopt;
         } else {
-            const Resolution resolution = names_->Resolve(c.scope->module, {}, token.text);
+            const Resolution resolution = names_.Resolve(c.scope->module, {}, token.text);
             if (resolution.kind != Resolution::Kind::Definition) {
                 return std::nullopt;
             }
@@ -1091,9 +862,10 @@ private:
             const Item& item = items[i];
             if (item.kind == Item::Kind::Begin || item.kind == Item::Kind::End) {
                 if (item.kind == Item::Kind::Begin) {
+                    // Marked by String(), so there; each is this call's own.
                     std::uint8_t& printed =
-                        states_[evaluating_].argumentPrinted[static_cast<std::size_t>(
-                            item.tag - states_[evaluating_].file->source.data())];
+                        *states_[evaluating_].argumentPrinted.Find(static_cast<std::size_t>(
+                            item.tag - states_[evaluating_].file->source.data()));
                     if (address || !walk.Clean()) {
                         printed = kNotPrinted;
                     } else if (printed == 0) {
@@ -1338,7 +1110,7 @@ private:
                 return;
             }
         }
-        const Resolution resolution = names_->Resolve(c.scope->module, module, name->text);
+        const Resolution resolution = names_.Resolve(c.scope->module, module, name->text);
         if (resolution.kind == Resolution::Kind::Labels) {
             if (c.Punct('(')) {
                 const std::size_t from = c.pos;
@@ -1488,7 +1260,7 @@ private:
             if (!qualified && ArgumentOf(*argument.scope, name.text) != nullptr) {
                 return false;
             }
-            const Resolution found = names_->Resolve(argument.scope->module, module, name.text);
+            const Resolution found = names_.Resolve(argument.scope->module, module, name.text);
             if (found.kind == Resolution::Kind::Labels) {
                 key += argument.scope->followed ? 'L' : 'l';
                 arguments.push_back({&name, module, argument.scope->followed});
@@ -1615,15 +1387,16 @@ private:
         uses_ = std::move(outer);
     }
 
+    // The tokens of a definition's value or body, lexed when first needed.
     const std::vector<ccs::Token>& DefinitionTokens(std::size_t file, std::size_t index) {
-        FileState& state = states_[file];
-        std::vector<ccs::Token>& tokens = state.definitionTokens[index];
-        if (tokens.empty()) {
+        const auto [at, added] = definitionTokens_.try_emplace((std::uint64_t{file} << 32) | index);
+        if (added) {
+            const FileState& state = states_[file];
             const ccs::Definition& definition = state.outline.definitions[index];
             Lex(state.file->source.substr(definition.begin, definition.end - definition.begin),
-                definition.line - 1, false, tokens);
+                definition.line - 1, false, at->second);
         }
-        return tokens;
+        return at->second;
     }
 
     // The bytes of a string: its characters, its bracket groups and what
@@ -1698,6 +1471,370 @@ private:
         if (argument) {
             out.push_back({Item::Kind::End, 0, 0, content.data()});
         }
+    }
+
+    std::vector<FileState>& states_;
+    const LabelNames& labelNames_;
+    Names names_;
+    // Patterns of uses by their shape; past this many, no more are kept.
+    static constexpr std::size_t kMostPatterns = 4096;
+    std::unordered_map<std::string, Pattern> patterns_;
+    std::string patternKey_;
+    std::vector<PatternArgument> patternArguments_;
+    // While expanding one call or write: each followed name's uses.
+    UseList uses_;
+    using TokenPool = BufferPool<ccs::Token>;
+    using ItemPool = BufferPool<Item>;
+    using ArgumentPool = BufferPool<Scope::Argument>;
+    TokenPool tokenPool_;
+    ItemPool itemPool_;
+    ArgumentPool argumentPool_;
+    // By file and index.
+    std::unordered_map<std::uint64_t, std::vector<ccs::Token>> definitionTokens_;
+    // The "{..}" pieces of the strings being expanded, lexed into buffers
+    // kept from one expansion to the next; those of definitions' bodies
+    // for good, by where they stand.
+    std::deque<std::vector<ccs::Token>> pieces_;
+    std::size_t piecesUsed_ = 0;
+    struct PieceKey {
+        const char* at;
+        std::size_t size;
+        bool operator==(const PieceKey&) const = default;
+    };
+    struct PieceKeyHash {
+        std::size_t operator()(const PieceKey& key) const {
+            return std::hash<const char*>()(key.at) ^ key.size;
+        }
+    };
+    std::unordered_map<PieceKey, std::vector<ccs::Token>, PieceKeyHash> definitionPieces_;
+    std::size_t steps_ = 0;
+    std::size_t evaluating_ = 0;
+};
+
+class ProjectReader {
+public:
+    ProjectReader(const std::vector<ProjectFile>& files, const ReadOptions& options)
+        : fileCount_(files.size()), options_(options) {
+        result_.files.resize(files.size());
+        for (const StandardModule& module : StandardLibraryModules()) {
+            library_.push_back({std::string(module.name) + ".ccs", module.source});
+        }
+        states_.resize(files.size() + library_.size());
+        // Each file's outline by itself, the files spread over the cores.
+        ForEachIndexInParallel(states_.size(), [&](std::size_t i) {
+            FileState& state = states_[i];
+            const ProjectFile& file = i < fileCount_ ? files[i] : library_[i - fileCount_];
+            state.file = &file;
+            state.module = ccs::ModuleName(file.name);
+            try {
+                state.outline = ccs::ReadOutline(file.source);
+            } catch (const CcsError& error) {
+                if (i < fileCount_) {
+                    FileDialogue& out = result_.files[i];
+                    out.failed = true;
+                    out.errorLine = error.line();
+                    out.error = error.what();
+                }
+                state.unreadable = true;
+            }
+        });
+        for (std::size_t i = 0; i < states_.size(); ++i) {
+            FileState& state = states_[i];
+            if (state.unreadable) {
+                continue;
+            }
+            const std::string_view source = state.file->source;
+            const auto& labels = state.outline.labels;
+            // The names the project's files define as labels: a name that
+            // is none of them cannot decide anything.
+            if (i < fileCount_) {
+                for (const ccs::Label& label : labels) {
+                    labelNames_.Add(label.Name(source));
+                }
+            }
+            state.labelIndex.Build(source, labels, state.sameName);
+            state.firstRaw.assign(labels.size(), kNoIndex);
+            const auto& definitions = state.outline.definitions;
+            for (std::size_t d = 0; d < definitions.size(); ++d) {
+                state.definitions.insert_or_assign(definitions[d].name, d);
+            }
+            state.zeroLine.assign(labels.size(), 0);
+            state.stringEnds.assign(state.outline.strings.size(), false);
+        }
+        labelNames_.Seal();
+        for (std::size_t i = 0; i < fileCount_; ++i) {
+            result_.files[i].name = files[i].name;
+        }
+    }
+
+    ProjectDialogue Read() {
+        Names names(states_);
+        names_ = &names;
+        // Whom each module sees: its imports, then the standard library.
+        for (std::size_t f = 0; f < states_.size(); ++f) {
+            FileState& state = states_[f];
+            std::vector<std::size_t> imports;
+            const auto add = [&](std::string_view module) {
+                const auto found = names.Module(module);
+                if (found && *found != f &&
+                    std::find(imports.begin(), imports.end(), *found) == imports.end()) {
+                    imports.push_back(*found);
+                }
+            };
+            for (const std::string_view module : state.outline.imports) {
+                add(module);
+            }
+            for (const StandardModule& module : StandardLibraryModules()) {
+                add(module.name);
+            }
+            state.imports = std::move(imports);
+        }
+        ReadCalls();
+        for (std::size_t f = 0; f < fileCount_; ++f) {
+            if (!result_.files[f].failed) {
+                try {
+                    WalkFile(f);
+                } catch (const CcsError& error) {
+                    FileDialogue& out = result_.files[f];
+                    out.failed = true;
+                    out.errorLine = error.line();
+                    out.error = error.what();
+                    out.segments.clear();
+                }
+            }
+        }
+        for (std::size_t f = 0; f < fileCount_; ++f) {
+            if (states_[f].unreadable || result_.files[f].failed) {
+                CollectUnreadableReferences(f);
+            }
+            if (!states_[f].unreadable) {
+                CollectOutlineReferences(f);
+            }
+        }
+        Decide();
+        return std::move(result_);
+    }
+
+private:
+    // Reads every call and write of the files, in pieces spread over the
+    // cores; the names they read raw are then taken in the files' order.
+    void ReadCalls() {
+        struct Piece {
+            std::uint32_t file;
+            std::uint32_t first;
+            std::uint32_t last;
+        };
+        std::vector<Piece> pieces;
+        for (std::size_t f = 0; f < fileCount_; ++f) {
+            if (states_[f].unreadable) {
+                continue;
+            }
+            FindArguments(f);
+            const std::size_t count = states_[f].outline.evaluations.size();
+            for (std::size_t first = 0; first < count; first += kCallsInPiece) {
+                pieces.push_back(
+                    {static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(first),
+                     static_cast<std::uint32_t>(std::min(count, first + kCallsInPiece))});
+            }
+        }
+        commandReaders_.push_back(std::make_unique<CommandReader>(states_, labelNames_));
+        std::vector<CommandReader*> idle{commandReaders_.front().get()};
+        std::mutex readers;
+        std::vector<std::vector<RawUse>> raw(pieces.size());
+        ForEachIndexInParallel(pieces.size(), [&](std::size_t i) {
+            CommandReader* reader = nullptr;
+            {
+                const std::lock_guard<std::mutex> lock(readers);
+                if (idle.empty()) {
+                    commandReaders_.push_back(
+                        std::make_unique<CommandReader>(states_, labelNames_));
+                    idle.push_back(commandReaders_.back().get());
+                }
+                reader = idle.back();
+                idle.pop_back();
+            }
+            const Piece& piece = pieces[i];
+            const auto& evaluations = states_[piece.file].outline.evaluations;
+            for (std::size_t e = piece.first; e < piece.last; ++e) {
+                if (evaluations[e].sameAs == ccs::Evaluation{}.sameAs) {
+                    reader->Evaluate(piece.file, evaluations[e], raw[i]);
+                }
+            }
+            const std::lock_guard<std::mutex> lock(readers);
+            idle.push_back(reader);
+        });
+        for (const std::vector<RawUse>& uses : raw) {
+            for (const RawUse& use : uses) {
+                RawName(use.file, use.line, use.module, use.name);
+            }
+        }
+    }
+
+    // A name used raw at file:line: the labels it stands for are reached
+    // raw; when it cannot be resolved, every label of that name is.
+    void RawName(std::size_t f, std::size_t line, std::string_view module, std::string_view name,
+                 std::optional<std::size_t> scope = std::nullopt) {
+        const Resolution resolution = names_->Resolve(scope.value_or(f), module, name);
+        switch (resolution.kind) {
+        case Resolution::Kind::Definition:
+            return;
+        case Resolution::Kind::Labels:
+            for (std::size_t l = resolution.index; l != kNoIndex;
+                 l = states_[resolution.file].NextOfName(l)) {
+                ReachedRaw({resolution.file, l}, f, line, false);
+            }
+            return;
+        case Resolution::Kind::Unresolved:
+        case Resolution::Kind::Ambiguous:
+            break;
+        }
+        if (!labelNames_.contains(name)) {
+            return;
+        }
+        const auto only = module.empty() ? std::nullopt : names_->Module(module);
+        for (std::size_t g = 0; g < fileCount_; ++g) {
+            if (only && g != *only) {
+                continue;
+            }
+            const FileState& state = states_[g];
+            for (std::size_t l = state.FirstLabel(name); l != kNoIndex; l = state.NextOfName(l)) {
+                ReachedRaw({g, l}, f, line, true);
+            }
+        }
+    }
+
+    // The first raw reference to a label decides why it stays; later ones
+    // are not kept.
+    void ReachedRaw(Target target, std::size_t f, std::size_t line, bool unresolved) {
+        std::uint32_t& first = states_[target.file].firstRaw[target.label];
+        if (first == kNoIndex) {
+            first = static_cast<std::uint32_t>(rawReferences_.size());
+            rawReferences_.push_back(
+                {static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(line), unresolved});
+        }
+    }
+
+    // A file that cannot be read may still name labels: every name and
+    // "module.label" in it, wherever it stands, counts as raw. Its bare
+    // names are looked up in the modules it seems to import; one that is
+    // found nowhere counts for every label of that name.
+    void CollectUnreadableReferences(std::size_t f) {
+        const std::string_view source = states_[f].file->source;
+        struct Found {
+            std::string_view module;
+            std::string_view name;
+            std::size_t line;
+        };
+        std::vector<Found> found;
+        std::unordered_set<std::string_view> seen;
+        std::unordered_set<std::string_view> own;
+        std::vector<std::size_t> imports;
+        bool importing = false;
+        std::size_t line = 1;
+        for (std::size_t p = 0; p < source.size();) {
+            if (source[p] == '\n') {
+                ++line;
+            }
+            if (!ccs::IsIdentifierStart(source[p]) ||
+                (p > 0 && ccs::IsIdentifierChar(source[p - 1]))) {
+                ++p;
+                continue;
+            }
+            const std::size_t start = p;
+            while (p < source.size() && ccs::IsIdentifierChar(source[p])) {
+                ++p;
+            }
+            std::string_view module;
+            std::string_view name = source.substr(start, p - start);
+            if (p + 1 < source.size() && source[p] == '.' &&
+                ccs::IsIdentifierStart(source[p + 1])) {
+                module = name;
+                const std::size_t after = ++p;
+                while (p < source.size() && ccs::IsIdentifierChar(source[p])) {
+                    ++p;
+                }
+                name = source.substr(after, p - after);
+            }
+            if (importing) {
+                // "import x" or "import "dir/x.ccs"": the last word before
+                // the extension names the module.
+                if (const auto imported = names_->Module(module.empty() ? name : module)) {
+                    imports.push_back(*imported);
+                }
+            }
+            importing = module.empty() && name == "import";
+            const std::size_t behind = source.find_first_not_of(" \t", p);
+            if (module.empty() && behind != std::string_view::npos && source[behind] == ':') {
+                own.insert(name);
+            }
+            if (labelNames_.contains(name) && seen.insert(source.substr(start, p - start)).second) {
+                found.push_back({module, name, line});
+            }
+        }
+        for (const Found& name : found) {
+            if (!name.module.empty()) {
+                RawName(f, name.line, name.module, name.name);
+                continue;
+            }
+            if (own.contains(name.name)) {
+                // Its own labels stay anyway.
+                continue;
+            }
+            bool resolved = false;
+            for (const std::size_t i : imports) {
+                const Resolution resolution = names_->Resolve(i, {}, name.name);
+                if (resolution.kind == Resolution::Kind::Labels && resolution.file == i) {
+                    RawName(f, name.line, {}, name.name, i);
+                    resolved = true;
+                }
+            }
+            if (!resolved) {
+                RawName(f, name.line, {}, name.name);
+            }
+        }
+    }
+
+    // Where each string given whole to a command stands in the call that is
+    // read for it (the first of calls of the same text).
+    void FindArguments(std::size_t f) {
+        FileState& state = states_[f];
+        const auto& evaluations = state.outline.evaluations;
+        for (const ccs::OutlineString& string : state.outline.strings) {
+            if (!string.argument) {
+                continue;
+            }
+            const std::size_t at = string.string.begin;
+            auto found = std::upper_bound(
+                evaluations.begin(), evaluations.end(), at,
+                [](std::size_t offset, const ccs::Evaluation& e) { return offset < e.begin; });
+            if (found == evaluations.begin()) {
+                continue;
+            }
+            const ccs::Evaluation& evaluation = *--found;
+            if (at >= evaluation.end) {
+                continue;
+            }
+            const std::size_t first = evaluation.sameAs == ccs::Evaluation{}.sameAs
+                                          ? evaluation.begin
+                                          : evaluations[evaluation.sameAs].begin;
+            const std::size_t in = at - evaluation.begin + first;
+            state.argumentAt.emplace(at, static_cast<std::uint32_t>(in));
+            state.argumentPrinted.emplace(in, 0);
+        }
+        state.argumentAt.Seal();
+        state.argumentPrinted.Seal();
+    }
+
+    void CollectOutlineReferences(std::size_t f) {
+        const std::string_view source = states_[f].file->source;
+        for (const ccs::Reference& reference : states_[f].outline.references) {
+            const std::string_view name = reference.Name(source);
+            if (reference.reach == ccs::Reach::Raw && labelNames_.contains(name)) {
+                RawName(f, reference.line, reference.Module(source), name);
+            }
+        }
+        // Read once: a source of millions of names needs them no longer.
+        std::deque<ccs::Reference>().swap(states_[f].outline.references);
     }
 
     std::optional<QualifiedName> NameAt(const std::vector<ccs::Token>& tokens, std::size_t i,
@@ -2171,54 +2308,12 @@ private:
             return true;
         }
         if (label.lastCallBegin != ccs::Label::kNone) {
-            return CallEndsText(f, label.lastCallBegin, label.lastCallEnd);
+            return commandReaders_.front()->CallEndsText(f, label.lastCallBegin, label.lastCallEnd);
         }
         return label.lastString != ccs::Label::kNone && state.stringEnds[label.lastString];
     }
 
-    // Whether the bytes of a command's use end with a jump or the end of
-    // the text.
-    bool CallEndsText(std::size_t f, std::size_t begin, std::size_t end) {
-        const std::string_view source = states_[f].file->source;
-        TokenPool::Lease tokensLease(tokenPool_);
-        std::vector<ccs::Token>& tokens = *tokensLease;
-        // A use the lexer refuses has no tokens, and no end.
-        Lex(source.substr(begin, end - begin), 0, false, tokens);
-        evaluating_ = f;
-        piecesUsed_ = 0;
-        steps_ = 0;
-        Scope scope;
-        scope.module = f;
-        scope.tokens = &tokens;
-        std::vector<Item> out;
-        try {
-            Cursor cursor{&scope, 0, tokens.size()};
-            while (!cursor.AtEnd()) {
-                Statement(cursor, out);
-            }
-        } catch (const ExpansionTooDeep&) {
-            return false;
-        }
-        ByteWalk walk;
-        walk.Reset();
-        for (const Item& item : out) {
-            if (item.kind == Item::Kind::Lose) {
-                walk.Lose();
-            } else if (item.kind != Item::Kind::Begin && item.kind != Item::Kind::End &&
-                       walk.Feed(item.kind == Item::Kind::Byte ? item.value : -1) ==
-                           ByteWalk::Role::Lost) {
-                walk.Lose();
-            }
-        }
-        return walk.Ends();
-    }
-
     ProjectDialogue result_;
-    // Patterns of uses by their shape; past this many, no more are kept.
-    static constexpr std::size_t kMostPatterns = 4096;
-    std::unordered_map<std::string, Pattern> patterns_;
-    std::string patternKey_;
-    std::vector<PatternArgument> patternArguments_;
     LabelNames labelNames_;
     std::vector<FileState> states_;
     std::size_t fileCount_;
@@ -2228,33 +2323,14 @@ private:
     // The first raw reference to each label reached raw (FileState::firstRaw).
     std::vector<FoundReference> rawReferences_;
     const Names* names_ = nullptr;
-    // While expanding one call or write: each followed name's uses.
-    UseList uses_;
     std::vector<ccs::Token> braceTokens_;
-    using TokenPool = BufferPool<ccs::Token>;
-    using ItemPool = BufferPool<Item>;
-    using ArgumentPool = BufferPool<Scope::Argument>;
-    TokenPool tokenPool_;
-    ItemPool itemPool_;
-    ArgumentPool argumentPool_;
-    // The "{..}" pieces of the strings being expanded, lexed into buffers
-    // kept from one expansion to the next; those of definitions' bodies
-    // for good, by where they stand.
-    std::deque<std::vector<ccs::Token>> pieces_;
-    std::size_t piecesUsed_ = 0;
-    struct PieceKey {
-        const char* at;
-        std::size_t size;
-        bool operator==(const PieceKey&) const = default;
-    };
-    struct PieceKeyHash {
-        std::size_t operator()(const PieceKey& key) const {
-            return std::hash<const char*>()(key.at) ^ key.size;
-        }
-    };
-    std::unordered_map<PieceKey, std::vector<ccs::Token>, PieceKeyHash> definitionPieces_;
-    std::size_t steps_ = 0;
-    std::size_t evaluating_ = 0;
+    // The readers of calls, one a thread; the first also reads the calls
+    // that end labels.
+    // Calls read in one piece of work.
+    static constexpr std::size_t kCallsInPiece = 512;
+    // The readers of calls, one a thread; the first also reads the calls
+    // that end labels.
+    std::vector<std::unique_ptr<CommandReader>> commandReaders_;
 };
 
 } // namespace
