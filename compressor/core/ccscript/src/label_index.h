@@ -4,6 +4,7 @@
 // project's, in a few bytes each.
 
 #include "ccs_outline.h"
+#include "name_map.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,7 +22,9 @@ inline constexpr std::uint32_t kNoIndex = ccs::Label::kNone;
 // The labels of one file by name: an open-addressing table of label indices
 // (4 bytes a slot, at most three quarters full) that holds the first label
 // of each name. A source of hundreds of thousands of labels needs a few
-// bytes for each.
+// bytes for each. Below 16 million labels, the top byte of a slot holds
+// bits of the name's hash, so that a probe passes over most other names
+// without reading them.
 class LabelIndex {
 public:
     // Indexes `labels`. For each label whose name a later label repeats,
@@ -37,37 +40,62 @@ public:
             capacity *= 2;
         }
         slots_.assign(capacity, kNoIndex);
+        tagged_ = labels.size() < kIndexBits;
         for (std::size_t l = labels.size(); l-- > 0;) {
-            std::uint32_t& slot = slots_[SlotOf(source, labels, labels[l].Name(source))];
+            const std::string_view name = labels[l].Name(source);
+            const std::size_t hash = NameHash(name);
+            std::uint32_t& slot = slots_[SlotOf(source, labels, name, hash)];
             if (slot != kNoIndex) {
                 if (sameName.empty()) {
                     sameName.assign(labels.size(), kNoIndex);
                 }
-                sameName[l] = slot;
+                sameName[l] = IndexIn(slot);
             }
-            slot = static_cast<std::uint32_t>(l);
+            slot = static_cast<std::uint32_t>(l) | TagOf(hash);
         }
     }
 
-    // The first label of that name, or kNoIndex.
+    // The first label of that name, or kNoIndex; `hash` is NameHash(name).
+    std::uint32_t Find(std::string_view source, const std::deque<ccs::Label>& labels,
+                       std::string_view name, std::size_t hash) const {
+        if (slots_.empty()) {
+            return kNoIndex;
+        }
+        const std::uint32_t slot = slots_[SlotOf(source, labels, name, hash)];
+        return slot == kNoIndex ? kNoIndex : IndexIn(slot);
+    }
     std::uint32_t Find(std::string_view source, const std::deque<ccs::Label>& labels,
                        std::string_view name) const {
-        return slots_.empty() ? kNoIndex : slots_[SlotOf(source, labels, name)];
+        return Find(source, labels, name, NameHash(name));
     }
 
 private:
+    static constexpr std::uint32_t kIndexBits = 0x00FFFFFF;
+
+    std::uint32_t TagOf(std::size_t hash) const {
+        return tagged_ ? static_cast<std::uint32_t>(hash >> 56) << 24 : 0;
+    }
+    std::uint32_t IndexIn(std::uint32_t slot) const { return tagged_ ? slot & kIndexBits : slot; }
+
     // The slot of that name, or the empty one where it would go.
     std::size_t SlotOf(std::string_view source, const std::deque<ccs::Label>& labels,
-                       std::string_view name) const {
+                       std::string_view name, std::size_t hash) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == kNoIndex || labels[slots_[i]].Name(source) == name) {
+        const std::uint32_t tag = TagOf(hash);
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint32_t slot = slots_[i];
+            if (slot == kNoIndex) {
+                return i;
+            }
+            if ((!tagged_ || (slot & ~kIndexBits) == tag) &&
+                labels[IndexIn(slot)].Name(source) == name) {
                 return i;
             }
         }
     }
 
     std::vector<std::uint32_t> slots_;
+    bool tagged_ = false;
 };
 
 // Whether a name may be the name of a label of the project: the sorted 64-bit
@@ -77,16 +105,17 @@ private:
 class LabelNames {
 public:
     void Reserve(std::size_t names) { hashes_.reserve(names); }
-    void Add(std::string_view name) { hashes_.push_back(std::hash<std::string_view>()(name)); }
+    void Add(std::string_view name) { hashes_.push_back(NameHash(name)); }
     // Makes the names added so far ready for contains().
     void Seal() {
         std::sort(hashes_.begin(), hashes_.end());
         hashes_.erase(std::unique(hashes_.begin(), hashes_.end()), hashes_.end());
         hashes_.shrink_to_fit();
     }
-    bool contains(std::string_view name) const {
-        return std::binary_search(hashes_.begin(), hashes_.end(),
-                                  std::hash<std::string_view>()(name));
+    bool contains(std::string_view name) const { return contains(NameHash(name)); }
+    // Of a name with that NameHash().
+    bool contains(std::size_t hash) const {
+        return std::binary_search(hashes_.begin(), hashes_.end(), hash);
     }
 
 private:

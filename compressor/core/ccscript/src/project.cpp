@@ -5,6 +5,7 @@
 #include "ccs_outline.h"
 #include "control_codes.h"
 #include "label_index.h"
+#include "name_map.h"
 #include "offset_map.h"
 #include "pointer_sites.h"
 #include "segment_list.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,8 @@ using detail::ByteWalk;
 using detail::kNoIndex;
 using detail::LabelIndex;
 using detail::LabelNames;
+using detail::NameHash;
+using detail::NameMap;
 using detail::OffsetMap;
 using detail::SegmentList;
 
@@ -118,16 +122,23 @@ struct FileState {
     LabelIndex labelIndex;
     std::vector<std::uint32_t> sameName;
 
-    // The first label of that name, or kNoIndex.
+    // The first label of that name, or kNoIndex; `hash` is NameHash(name).
+    std::uint32_t FirstLabel(std::string_view name, std::size_t hash) const {
+        return labelIndex.Find(file->source, outline.labels, name, hash);
+    }
     std::uint32_t FirstLabel(std::string_view name) const {
-        return labelIndex.Find(file->source, outline.labels, name);
+        return FirstLabel(name, NameHash(name));
     }
     // The next label of the same name as label l, or kNoIndex.
     std::uint32_t NextOfName(std::size_t l) const {
         return sameName.empty() ? kNoIndex : sameName[l];
     }
-    // The defines and commands at the top, by name.
-    std::unordered_map<std::string_view, std::size_t> definitions;
+    // The defines and commands at the top, by name (the last of a name).
+    NameMap<std::uint32_t> definitions;
+    // The definition of that name, or nullptr.
+    const std::uint32_t* Definition(std::string_view name, std::size_t hash) const {
+        return definitions.Find(name, hash);
+    }
     // The modules whose names this one sees: those it imports, then the
     // standard library's.
     std::vector<std::size_t> imports;
@@ -200,12 +211,13 @@ public:
         }
         // A module that imports hundreds of others looks a name up in each:
         // each name is looked up once per module.
+        const std::size_t hash = NameHash(name);
         const auto [cached, added] =
-            cache_.try_emplace(Key{static_cast<std::uint32_t>(scope), name});
+            cache_.TryEmplace(name, hash, static_cast<std::uint32_t>(scope));
         if (added) {
-            cached->second = Lookup(scope, name);
+            *cached = Lookup(scope, name, hash);
         }
-        return cached->second;
+        return *cached;
     }
 
     // The first label of that name, as a target.
@@ -219,25 +231,24 @@ public:
     }
 
 private:
-    Resolution Lookup(std::size_t scope, std::string_view name) const {
+    Resolution Lookup(std::size_t scope, std::string_view name, std::size_t hash) const {
         using Kind = Resolution::Kind;
         const auto make = &Resolution::Of;
         const FileState& state = files_[scope];
-        if (const auto found = state.definitions.find(name); found != state.definitions.end()) {
-            return make(Kind::Definition, scope, found->second);
+        if (const std::uint32_t* found = state.Definition(name, hash)) {
+            return make(Kind::Definition, scope, *found);
         }
         std::optional<Resolution> imported;
         if (const ImportIndex* index = IndexOfImports(scope)) {
-            const auto found = index->find(name);
-            if (found != index->end()) {
-                if (found->second.second != kNoIndex) {
-                    return make(Kind::Ambiguous, found->second.second, 0);
+            if (const ImportedName* found = index->Find(name, hash)) {
+                if (found->second != kNoIndex) {
+                    return make(Kind::Ambiguous, found->second, 0);
                 }
-                imported = found->second.first;
+                imported = found->first;
             }
         } else {
             for (const std::size_t i : state.imports) {
-                const std::optional<Resolution> here = NameIn(i, name);
+                const std::optional<Resolution> here = NameIn(i, name, hash);
                 if (!here) {
                     continue;
                 }
@@ -250,7 +261,7 @@ private:
         if (imported && imported->kind == Kind::Definition) {
             return *imported;
         }
-        if (const std::uint32_t label = state.FirstLabel(name); label != kNoIndex) {
+        if (const std::uint32_t label = state.FirstLabel(name, hash); label != kNoIndex) {
             return make(Kind::Labels, scope, label);
         }
         if (imported) {
@@ -260,12 +271,12 @@ private:
     }
 
     // What module i itself gives a name: a define or command before a label.
-    std::optional<Resolution> NameIn(std::size_t i, std::string_view name) const {
+    std::optional<Resolution> NameIn(std::size_t i, std::string_view name, std::size_t hash) const {
         const FileState& other = files_[i];
-        if (const auto found = other.definitions.find(name); found != other.definitions.end()) {
-            return Resolution::Of(Resolution::Kind::Definition, i, found->second);
+        if (const std::uint32_t* found = other.Definition(name, hash)) {
+            return Resolution::Of(Resolution::Kind::Definition, i, *found);
         }
-        if (const std::uint32_t label = other.FirstLabel(name); label != kNoIndex) {
+        if (const std::uint32_t label = other.FirstLabel(name, hash); label != kNoIndex) {
             return Resolution::Of(Resolution::Kind::Labels, i, label);
         }
         return std::nullopt;
@@ -273,7 +284,8 @@ private:
 
     // The names a module's imports give, each with the first module that
     // gives it and the second one, if any (then the name is ambiguous).
-    using ImportIndex = std::unordered_map<std::string_view, std::pair<Resolution, std::size_t>>;
+    using ImportedName = std::pair<Resolution, std::uint32_t>;
+    using ImportIndex = NameMap<ImportedName>;
 
     // A module that imports many others and looks up many names there (the
     // module of a project's pointer writes imports every other one) gets
@@ -299,23 +311,25 @@ private:
         }
         indexBudget_ -= names;
         ImportIndex& byName = index->second.names;
-        byName.reserve(names);
-        const auto add = [&](std::string_view name, const Resolution& here) {
-            const auto [entry, added] = byName.try_emplace(name, here, kNoIndex);
-            if (!added && entry->second.second == kNoIndex) {
-                entry->second.second = here.file;
+        const auto add = [&](std::string_view name, std::size_t hash, const Resolution& here) {
+            const auto [entry, added] = byName.TryEmplace(name, hash);
+            if (added) {
+                *entry = {here, kNoIndex};
+            } else if (entry->second == kNoIndex) {
+                entry->second = here.file;
             }
         };
         for (const std::size_t i : state.imports) {
             const FileState& other = files_[i];
-            for (const auto& [name, d] : other.definitions) {
-                add(name, Resolution::Of(Resolution::Kind::Definition, i, d));
-            }
+            other.definitions.ForEach([&](std::string_view name, std::uint32_t d) {
+                add(name, NameHash(name), Resolution::Of(Resolution::Kind::Definition, i, d));
+            });
             const std::string_view source = other.file->source;
             for (std::size_t l = 0; l < other.outline.labels.size(); ++l) {
                 const std::string_view name = other.outline.labels[l].Name(source);
-                if (other.FirstLabel(name) == l && !other.definitions.contains(name)) {
-                    add(name, Resolution::Of(Resolution::Kind::Labels, i, l));
+                const std::size_t hash = NameHash(name);
+                if (other.FirstLabel(name, hash) == l && other.Definition(name, hash) == nullptr) {
+                    add(name, hash, Resolution::Of(Resolution::Kind::Labels, i, l));
                 }
             }
         }
@@ -323,16 +337,6 @@ private:
         return &byName;
     }
 
-    struct Key {
-        std::uint32_t scope;
-        std::string_view name;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            return std::hash<std::string_view>()(key.name) ^ (key.scope * 0x9E3779B97F4A7C15ULL);
-        }
-    };
     struct IndexOfModule {
         ImportIndex names;
         std::size_t lookups = 0;
@@ -343,7 +347,8 @@ private:
 
     const std::vector<FileState>& files_;
     std::unordered_map<std::string_view, std::size_t> modules_;
-    mutable std::unordered_map<Key, Resolution, KeyHash> cache_;
+    // By name and the module it is looked up in.
+    mutable NameMap<Resolution> cache_;
     mutable std::unordered_map<std::size_t, IndexOfModule> importIndexes_;
     // Entries the indexes may hold in all: as many as the project has
     // labels and definitions, four times over.
@@ -442,8 +447,14 @@ struct Cursor {
     std::size_t end;
     const ccs::Token& Token() const { return (*scope->tokens)[pos]; }
     bool AtEnd() const { return pos >= end; }
-    bool Word(std::string_view word) const {
-        return !AtEnd() && Token().kind == ccs::Kind::Identifier && Token().text == word;
+    // Whether the token here is that word; the word's length is known where
+    // it is written, so that the comparison needs no call.
+    template <std::size_t N> bool Word(const char (&word)[N]) const {
+        if (AtEnd() || Token().kind != ccs::Kind::Identifier) {
+            return false;
+        }
+        const std::string_view text = Token().text;
+        return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
     }
     bool Punct(char c, std::size_t ahead = 0) const {
         return pos + ahead < end && (*scope->tokens)[pos + ahead].kind == ccs::Kind::Punct &&
@@ -1556,7 +1567,9 @@ public:
             state.firstRaw.assign(labels.size(), kNoIndex);
             const auto& definitions = state.outline.definitions;
             for (std::size_t d = 0; d < definitions.size(); ++d) {
-                state.definitions.insert_or_assign(definitions[d].name, d);
+                const std::string_view name = definitions[d].name;
+                *state.definitions.TryEmplace(name, NameHash(name)).first =
+                    static_cast<std::uint32_t>(d);
             }
             state.zeroLine.assign(labels.size(), 0);
             state.stringEnds.assign(state.outline.strings.size(), false);

@@ -1,0 +1,108 @@
+#pragma once
+
+// Values by name, found with the name's hash worked out once by the caller.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zumbrel::detail {
+
+// The hash that every table of names here is keyed by.
+inline std::size_t NameHash(std::string_view name) {
+    return std::hash<std::string_view>()(name);
+}
+
+// Values by name and a number that qualifies it (such as the module the name
+// is looked up in), as an open-addressing table kept at most half full: a
+// name is mostly found at its first slot, and adding one allocates nothing
+// unless the table grows. The names are views of sources that outlive it.
+template <typename Value> class NameMap {
+public:
+    struct Entry {
+        std::string_view name;
+        std::uint32_t scope = 0;
+        // Of the hash, to pass over other names without reading them.
+        std::uint32_t tag = 0;
+        Value value{};
+    };
+
+    std::size_t size() const { return used_; }
+
+    const Value* Find(std::string_view name, std::size_t hash, std::uint32_t scope = 0) const {
+        if (slots_.empty()) {
+            return nullptr;
+        }
+        const Entry& entry = slots_[SlotOf(name, Mix(hash, scope), scope)];
+        return entry.name.data() == nullptr ? nullptr : &entry.value;
+    }
+
+    // The value of that name, added as Value() if there is none; whether it
+    // was added.
+    std::pair<Value*, bool> TryEmplace(std::string_view name, std::size_t hash,
+                                       std::uint32_t scope = 0) {
+        if (2 * (used_ + 1) > slots_.size()) {
+            Grow();
+        }
+        const std::size_t mixed = Mix(hash, scope);
+        Entry& entry = slots_[SlotOf(name, mixed, scope)];
+        if (entry.name.data() != nullptr) {
+            return {&entry.value, false};
+        }
+        entry.name = name;
+        entry.scope = scope;
+        entry.tag = static_cast<std::uint32_t>(mixed >> 32);
+        ++used_;
+        return {&entry.value, true};
+    }
+
+    // Calls visit(name, value) for each entry, in no particular order.
+    template <typename Visit> void ForEach(const Visit& visit) const {
+        for (const Entry& entry : slots_) {
+            if (entry.name.data() != nullptr) {
+                visit(entry.name, entry.value);
+            }
+        }
+    }
+
+private:
+    static std::size_t Mix(std::size_t hash, std::uint32_t scope) {
+        return hash ^ (scope * 0x9E3779B97F4A7C15ULL);
+    }
+
+    // The slot holding that name, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view name, std::size_t mixed, std::uint32_t scope) const {
+        const std::size_t mask = slots_.size() - 1;
+        const auto tag = static_cast<std::uint32_t>(mixed >> 32);
+        for (std::size_t i = mixed & mask;; i = (i + 1) & mask) {
+            const Entry& entry = slots_[i];
+            if (entry.name.data() == nullptr ||
+                (entry.tag == tag && entry.scope == scope && entry.name == name)) {
+                return i;
+            }
+        }
+    }
+
+    void Grow() {
+        std::vector<Entry> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : 2 * old.size(), Entry{});
+        for (Entry& entry : old) {
+            if (entry.name.data() != nullptr) {
+                const std::size_t mask = slots_.size() - 1;
+                std::size_t i = Mix(NameHash(entry.name), entry.scope) & mask;
+                while (slots_[i].name.data() != nullptr) {
+                    i = (i + 1) & mask;
+                }
+                slots_[i] = std::move(entry);
+            }
+        }
+    }
+
+    std::vector<Entry> slots_;
+    std::size_t used_ = 0;
+};
+
+} // namespace zumbrel::detail
