@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,31 @@ bool ReadInto(int fd, LargeBuffer& text, std::size_t room) {
     return true;
 }
 
+// The same into a string, which is sized to what it holds at the end.
+bool ReadInto(int fd, std::string& text, std::size_t room) {
+    std::size_t used = text.size();
+    text.resize(used + room);
+    while (true) {
+        if (used == text.size()) {
+            text.resize(text.size() * 2);
+        }
+        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            text.resize(used);
+            return false;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    text.resize(used);
+    return true;
+}
+
 } // namespace
 
 bool ReadAll(int fd, LargeBuffer& text) {
@@ -51,6 +77,10 @@ bool ReadAll(int fd, LargeBuffer& text) {
 }
 
 bool ReadAll(int fd, LargeBuffer& text, off_t length) {
+    return ReadInto(fd, text, static_cast<std::size_t>(std::max<off_t>(length, 0)) + 1);
+}
+
+bool ReadAll(int fd, std::string& text, off_t length) {
     return ReadInto(fd, text, static_cast<std::size_t>(std::max<off_t>(length, 0)) + 1);
 }
 

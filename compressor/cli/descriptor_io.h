@@ -2,6 +2,7 @@
 
 #include "large_buffer.h"
 
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -15,6 +16,7 @@ bool ReadAll(int fd, LargeBuffer& text);
 // The same for a regular file at its start whose length is known: no
 // further look at the descriptor is needed to size the buffer.
 bool ReadAll(int fd, LargeBuffer& text, off_t length);
+bool ReadAll(int fd, std::string& text, off_t length);
 
 // Writes all of `data`, resuming after short writes and interruptions.
 // False with errno set on failure.

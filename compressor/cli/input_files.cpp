@@ -35,18 +35,21 @@ InputList ListInputs(const std::vector<std::string>& arguments, bool ccs) {
     InputList list;
     // Regular files already listed, by device and inode.
     std::set<std::pair<dev_t, ino_t>> listed;
+    std::optional<std::pair<dev_t, ino_t>> identity;
     const auto firstTime = [&](const std::string& path) {
+        identity.reset();
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             return true;
         }
-        return listed.emplace(info.st_dev, info.st_ino).second;
+        identity.emplace(info.st_dev, info.st_ino);
+        return listed.insert(*identity).second;
     };
     for (const std::string& argument : arguments) {
         std::error_code error;
         if (argument == "-" || !fs::is_directory(argument, error)) {
             if (argument == "-" || firstTime(argument)) {
-                list.files.push_back({argument, ccs || IsCcsName(argument), {}});
+                list.files.push_back({argument, ccs || IsCcsName(argument), {}, identity});
             }
             continue;
         }
@@ -70,15 +73,18 @@ InputList ListInputs(const std::vector<std::string>& arguments, bool ccs) {
         std::sort(found.begin(), found.end());
         for (std::string& path : found) {
             if (firstTime(path)) {
-                list.files.push_back({std::move(path), true, argument});
+                list.files.push_back({std::move(path), true, argument, identity});
             }
         }
     }
     return list;
 }
 
-bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stamp,
-                     std::string& error, std::string_view what) {
+namespace {
+
+template <typename Text>
+bool ReadRegularFileInto(const std::string& path, Text& text, FileStamp& stamp, std::string& error,
+                         std::string_view what) {
     // "cannot open 'x': ...", or with `what` "cannot read the dictionary 'x': ...".
     const auto fail = [&](std::string_view verb, std::string_view reason) {
         error = what.empty() ? std::string(verb) + " " + QuotedNameAlways(path)
@@ -108,6 +114,18 @@ bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stam
     }
     stamp = FileStamp::Of(info);
     return true;
+}
+
+} // namespace
+
+bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stamp,
+                     std::string& error, std::string_view what) {
+    return ReadRegularFileInto(path, text, stamp, error, what);
+}
+
+bool ReadRegularFile(const std::string& path, std::string& text, FileStamp& stamp,
+                     std::string& error, std::string_view what) {
+    return ReadRegularFileInto(path, text, stamp, error, what);
 }
 
 } // namespace zumbrel::cli

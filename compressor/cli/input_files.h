@@ -3,8 +3,11 @@
 #include "file_stamp.h"
 #include "large_buffer.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace zumbrel::cli {
@@ -20,6 +23,8 @@ struct InputFile {
     // The folder argument it was found under; empty for a file given by
     // name.
     std::string folder;
+    // Of a regular file: its device and inode when listed.
+    std::optional<std::pair<dev_t, ino_t>> identity;
 };
 
 // The inputs that the arguments stand for: a folder becomes every .ccs file
@@ -45,6 +50,9 @@ bool IsCcsName(std::string_view path);
 // is refused at once. False with `error` set to a message that names the
 // file.
 bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stamp,
+                     std::string& error, std::string_view what = {});
+// The same into a string, which holds just the file's bytes after.
+bool ReadRegularFile(const std::string& path, std::string& text, FileStamp& stamp,
                      std::string& error, std::string_view what = {});
 
 } // namespace zumbrel::cli

@@ -1,7 +1,6 @@
 #include "script_projects.h"
 
 #include "input_files.h"
-#include "large_buffer.h"
 
 #include "zumbrel/compile_set.h"
 
@@ -81,12 +80,14 @@ public:
 
     // The file at `path` under the name the run knows it by; nothing when
     // no regular file is there.
-    std::optional<std::size_t> Register(const std::string& path) {
+    // `known` is its identity when the caller has just looked.
+    std::optional<std::size_t> Register(const std::string& path,
+                                        std::optional<Identity> known = std::nullopt) {
         // A name met before: every file imports the same few modules.
-        if (const auto known = byName_.find(path); known != byName_.end()) {
-            return known->second;
+        if (const auto met = byName_.find(path); met != byName_.end()) {
+            return met->second;
         }
-        const std::optional<Identity> identity = IdentityOf(path, false);
+        const std::optional<Identity> identity = known ? known : IdentityOf(path, false);
         if (!identity) {
             return std::nullopt;
         }
@@ -215,22 +216,12 @@ private:
 } // namespace
 
 bool ReadScriptFile(ScriptFile& file, std::string& error) {
-    constexpr std::size_t kKeptBuffer = std::size_t{8} << 20;
     if (!file.read) {
-        // One buffer for all files: fresh memory for each would cost more
-        // than reading them.
-        static LargeBuffer buffer;
-        buffer.resize(0);
-        if (!ReadRegularFile(file.path, buffer, file.stamp, error)) {
+        if (!ReadRegularFile(file.path, file.text, file.stamp, error)) {
+            std::string().swap(file.text);
             return false;
         }
-        file.text.assign(buffer.view());
         file.read = true;
-        if (buffer.capacity() > kKeptBuffer) {
-            // A large file's buffer is not kept: the run needs the memory
-            // more than the next file needs its speed.
-            buffer = LargeBuffer();
-        }
     }
     return true;
 }
@@ -294,7 +285,7 @@ ScriptRun FindScriptProjects(const std::vector<InputFile>& inputs) {
         if (!input.ccs || input.path == "-") {
             continue;
         }
-        const std::optional<std::size_t> file = builder.Register(input.path);
+        const std::optional<std::size_t> file = builder.Register(input.path, input.identity);
         if (!file) {
             continue;
         }

@@ -61,6 +61,7 @@ struct ScriptRun {
 ScriptRun FindScriptProjects(const std::vector<InputFile>& inputs);
 
 // Reads the file once; false with `error` naming it when it cannot be read.
+// Different files may be read on different threads at once.
 bool ReadScriptFile(ScriptFile& file, std::string& error);
 
 // Whether a folder name makes a script folder, as the core decides it.

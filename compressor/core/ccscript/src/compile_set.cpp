@@ -242,17 +242,15 @@ CompileSet FindCompileSet(const std::vector<std::string>& topFiles,
         root(file);
     }
     while (!pending.empty()) {
-        // The files pending now: read in turn, searched for imports all at
-        // once, then taken in turn as one at a time would be.
+        // The files pending now: read and searched for imports all at once,
+        // then taken in turn as one at a time would be.
         const std::vector<std::size_t> batch(pending.begin(), pending.end());
         pending.clear();
         std::vector<std::optional<std::string_view>> texts(batch.size());
         std::vector<std::string> errors(batch.size());
-        for (std::size_t k = 0; k < batch.size(); ++k) {
-            texts[k] = access.read(set.files[batch[k]], errors[k]);
-        }
         std::vector<std::vector<ScriptImport>> imports(batch.size());
         ForEachIndexInParallel(batch.size(), [&](std::size_t k) {
+            texts[k] = access.read(set.files[batch[k]], errors[k]);
             if (texts[k]) {
                 imports[k] = ScriptImports(*texts[k]);
             }

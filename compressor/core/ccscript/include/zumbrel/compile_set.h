@@ -29,7 +29,8 @@ struct ScriptFileAccess {
     // no regular file is there.
     std::function<std::optional<std::string>(const std::string& path)> find;
     // The text of a file that `find` gave or that the caller listed; nothing,
-    // with `error` set, when it cannot be read.
+    // with `error` set, when it cannot be read. Called for different files
+    // on different threads at once, each file once.
     std::function<std::optional<std::string_view>(const std::string& file, std::string& error)>
         read;
 };
