@@ -86,6 +86,15 @@ TEST(CompileSet, ReachesWhatTheBuildCompiles) {
          {"p/main.ccs"},
          {},
          {"p/main.ccs", "p/next.ccs"}},
+        {"imports below the dialogue, the last with its name lines away",
+         {{"p/main.ccs", "l: \"Hi\" end\nimport late\nm: \"we import\" /* import never */\n"
+                         "import\n\n  last\n"},
+          {"p/late.ccs", ""},
+          {"p/last.ccs", ""},
+          {"p/never.ccs", ""}},
+         {"p/main.ccs"},
+         {},
+         {"p/main.ccs", "p/late.ccs", "p/last.ccs"}},
     };
     for (const Case& c : cases) {
         const zumbrel::CompileSet set = zumbrel::FindCompileSet(c.top, c.roots, AccessTo(c.files));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -29,10 +30,16 @@ public:
 
     std::vector<ScriptImport> Scan() {
         std::vector<ScriptImport> imports;
+        // Imports stand at the top of a file: past the last "import" in it,
+        // and the import it may begin, there is none to find.
+        const std::size_t last = LastImportWord();
+        if (last == std::string_view::npos) {
+            return imports;
+        }
         bool afterImport = false;
         std::size_t importLine = 0;
         const std::size_t n = s_.size();
-        while (p_ < n) {
+        while (p_ < n && (p_ <= last || afterImport)) {
             const char c = s_[p_];
             if (c == '/' && Next() == '/') {
                 p_ = std::min(s_.find('\n', p_), n);
@@ -71,6 +78,21 @@ public:
 
 private:
     char Next() const { return p_ + 1 < s_.size() ? s_[p_ + 1] : '\0'; }
+
+    // Where the last "import" in the source begins, or npos.
+    std::size_t LastImportWord() const {
+        static constexpr std::string_view kWord = "import";
+        static const std::boyer_moore_horspool_searcher searcher(kWord.begin(), kWord.end());
+        std::size_t last = std::string_view::npos;
+        for (auto at = s_.begin();;) {
+            at = std::search(at, s_.end(), searcher);
+            if (at == s_.end()) {
+                return last;
+            }
+            last = static_cast<std::size_t>(at - s_.begin());
+            ++at;
+        }
+    }
 
     // Lines are counted only where an import needs one, from the last one
     // counted.
