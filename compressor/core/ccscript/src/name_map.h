@@ -2,6 +2,7 @@
 
 // Values by name, found with the name's hash worked out once by the caller.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,17 +28,31 @@ public:
         std::uint32_t scope = 0;
         // Of the hash, to pass over other names without reading them.
         std::uint32_t tag = 0;
+        // The slot is empty unless this is the table's generation.
+        std::uint32_t generation = 0;
         Value value{};
     };
 
     std::size_t size() const { return used_; }
+
+    // Makes room for that many names in all, so that adding them does not
+    // grow the table.
+    void Reserve(std::size_t names) {
+        std::size_t capacity = slots_.empty() ? 16 : slots_.size();
+        while (capacity < 2 * names) {
+            capacity *= 2;
+        }
+        if (capacity > slots_.size()) {
+            Rehash(capacity);
+        }
+    }
 
     const Value* Find(std::string_view name, std::size_t hash, std::uint32_t scope = 0) const {
         if (slots_.empty()) {
             return nullptr;
         }
         const Entry& entry = slots_[SlotOf(name, Mix(hash, scope), scope)];
-        return entry.name.data() == nullptr ? nullptr : &entry.value;
+        return Empty(entry) ? nullptr : &entry.value;
     }
 
     // The value of that name, added as Value() if there is none; whether it
@@ -49,26 +64,41 @@ public:
         }
         const std::size_t mixed = Mix(hash, scope);
         Entry& entry = slots_[SlotOf(name, mixed, scope)];
-        if (entry.name.data() != nullptr) {
+        if (!Empty(entry)) {
             return {&entry.value, false};
         }
-        entry.name = name;
-        entry.scope = scope;
-        entry.tag = static_cast<std::uint32_t>(mixed >> 32);
+        entry = Entry{name, scope, static_cast<std::uint32_t>(mixed >> 32), generation_, Value{}};
         ++used_;
         return {&entry.value, true};
+    }
+
+    // Empties the table, keeping its room: the entries of earlier
+    // generations count as empty slots.
+    void Clear() {
+        if (used_ == 0) {
+            return;
+        }
+        used_ = 0;
+        if (++generation_ == 0) {
+            std::fill(slots_.begin(), slots_.end(), Entry{});
+            generation_ = 1;
+        }
     }
 
     // Calls visit(name, value) for each entry, in no particular order.
     template <typename Visit> void ForEach(const Visit& visit) const {
         for (const Entry& entry : slots_) {
-            if (entry.name.data() != nullptr) {
+            if (!Empty(entry)) {
                 visit(entry.name, entry.value);
             }
         }
     }
 
 private:
+    bool Empty(const Entry& entry) const {
+        return entry.name.data() == nullptr || entry.generation != generation_;
+    }
+
     static std::size_t Mix(std::size_t hash, std::uint32_t scope) {
         return hash ^ (scope * 0x9E3779B97F4A7C15ULL);
     }
@@ -79,21 +109,22 @@ private:
         const auto tag = static_cast<std::uint32_t>(mixed >> 32);
         for (std::size_t i = mixed & mask;; i = (i + 1) & mask) {
             const Entry& entry = slots_[i];
-            if (entry.name.data() == nullptr ||
-                (entry.tag == tag && entry.scope == scope && entry.name == name)) {
+            if (Empty(entry) || (entry.tag == tag && entry.scope == scope && entry.name == name)) {
                 return i;
             }
         }
     }
 
-    void Grow() {
+    void Grow() { Rehash(slots_.empty() ? 16 : 2 * slots_.size()); }
+
+    void Rehash(std::size_t capacity) {
         std::vector<Entry> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : 2 * old.size(), Entry{});
+        slots_.assign(capacity, Entry{});
         for (Entry& entry : old) {
-            if (entry.name.data() != nullptr) {
+            if (!Empty(entry)) {
                 const std::size_t mask = slots_.size() - 1;
                 std::size_t i = Mix(NameHash(entry.name), entry.scope) & mask;
-                while (slots_[i].name.data() != nullptr) {
+                while (!Empty(slots_[i])) {
                     i = (i + 1) & mask;
                 }
                 slots_[i] = std::move(entry);
@@ -103,6 +134,7 @@ private:
 
     std::vector<Entry> slots_;
     std::size_t used_ = 0;
+    std::uint32_t generation_ = 1;
 };
 
 } // namespace zumbrel::detail

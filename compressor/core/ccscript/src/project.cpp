@@ -183,22 +183,118 @@ struct Resolution {
     }
 };
 
-class Names {
+// The names a module's imports give, each with the first module that gives
+// it and the second one, if any (then the name is ambiguous).
+using ImportedName = std::pair<Resolution, std::uint32_t>;
+using ImportIndex = NameMap<ImportedName>;
+
+// What a module itself gives a name: a define or command before a label.
+std::optional<Resolution> NameIn(const std::vector<FileState>& files, std::size_t i,
+                                 std::string_view name, std::size_t hash) {
+    const FileState& other = files[i];
+    if (const std::uint32_t* found = other.Definition(name, hash)) {
+        return Resolution::Of(Resolution::Kind::Definition, i, *found);
+    }
+    if (const std::uint32_t label = other.FirstLabel(name, hash); label != kNoIndex) {
+        return Resolution::Of(Resolution::Kind::Labels, i, label);
+    }
+    return std::nullopt;
+}
+
+// The project's modules by name, and for each module that imports many
+// others and looks up many names there (the module of a project's pointer
+// writes imports every other one), the names they give in one index. Made
+// once, then read by every thread.
+class Modules {
 public:
-    explicit Names(const std::vector<FileState>& files) : files_(files) {
+    explicit Modules(const std::vector<FileState>& files) : files_(files) {
         for (std::size_t i = 0; i < files_.size(); ++i) {
-            modules_.emplace(files_[i].module, i);
-            indexBudget_ += 4 * (files_[i].definitions.size() + files_[i].outline.labels.size());
+            byName_.emplace(files_[i].module, i);
         }
     }
 
-    std::optional<std::size_t> Module(std::string_view name) const {
-        const auto found = modules_.find(name);
-        if (found == modules_.end()) {
+    std::optional<std::size_t> Find(std::string_view name) const {
+        const auto found = byName_.find(name);
+        if (found == byName_.end()) {
             return std::nullopt;
         }
         return found->second;
     }
+
+    // Indexes the imports of the modules that need it, once every module's
+    // imports are known; within a budget of as many entries as the project
+    // has labels and definitions, four times over.
+    void IndexImports() {
+        std::size_t budget = 0;
+        for (const FileState& state : files_) {
+            budget += 4 * (state.definitions.size() + state.outline.labels.size());
+        }
+        for (std::size_t scope = 0; scope < files_.size(); ++scope) {
+            const FileState& state = files_[scope];
+            if (state.imports.size() < kIndexedImports ||
+                state.outline.evaluations.size() + state.outline.references.size() <
+                    kLookupsForIndex) {
+                continue;
+            }
+            std::size_t names = 0;
+            for (const std::size_t i : state.imports) {
+                names += files_[i].definitions.size() + files_[i].outline.labels.size();
+            }
+            if (names > budget) {
+                continue;
+            }
+            budget -= names;
+            ImportIndex& byName = imports_[scope];
+            byName.Reserve(names);
+            const auto add = [&](std::string_view name, std::size_t hash, const Resolution& here) {
+                const auto [entry, added] = byName.TryEmplace(name, hash);
+                if (added) {
+                    *entry = {here, kNoIndex};
+                } else if (entry->second == kNoIndex) {
+                    entry->second = here.file;
+                }
+            };
+            for (const std::size_t i : state.imports) {
+                const FileState& other = files_[i];
+                other.definitions.ForEach([&](std::string_view name, std::uint32_t d) {
+                    add(name, NameHash(name), Resolution::Of(Resolution::Kind::Definition, i, d));
+                });
+                const std::string_view source = other.file->source;
+                for (std::size_t l = 0; l < other.outline.labels.size(); ++l) {
+                    const std::string_view name = other.outline.labels[l].Name(source);
+                    const std::size_t hash = NameHash(name);
+                    if (other.FirstLabel(name, hash) == l &&
+                        other.Definition(name, hash) == nullptr) {
+                        add(name, hash, Resolution::Of(Resolution::Kind::Labels, i, l));
+                    }
+                }
+            }
+        }
+    }
+
+    // The index of a module's imports, or nullptr.
+    const ImportIndex* ImportsOf(std::size_t scope) const {
+        const auto found = imports_.find(scope);
+        return found == imports_.end() ? nullptr : &found->second;
+    }
+
+private:
+    static constexpr std::size_t kIndexedImports = 16;
+    static constexpr std::size_t kLookupsForIndex = 64;
+
+    const std::vector<FileState>& files_;
+    std::unordered_map<std::string_view, std::size_t> byName_;
+    std::unordered_map<std::size_t, ImportIndex> imports_;
+};
+
+// Names looked up as the compiler looks them up, each name once in each
+// module that asks (one Names for each thread).
+class Names {
+public:
+    Names(const std::vector<FileState>& files, const Modules& modules)
+        : files_(files), modules_(modules) {}
+
+    std::optional<std::size_t> Module(std::string_view name) const { return modules_.Find(name); }
 
     Resolution Resolve(std::size_t file, std::string_view module, std::string_view name) const {
         std::size_t scope = file;
@@ -209,16 +305,25 @@ public:
             }
             scope = *found;
         }
-        // A module that imports hundreds of others looks a name up in each:
-        // each name is looked up once per module.
         const std::size_t hash = NameHash(name);
+        const ImportIndex* imports = modules_.ImportsOf(scope);
+        if (imports != nullptr) {
+            // Found at once: the index is all the memory such a module needs.
+            return Lookup(scope, name, hash, imports);
+        }
+        // A module that imports a few others looks a name up in each.
         const auto [cached, added] =
             cache_.TryEmplace(name, hash, static_cast<std::uint32_t>(scope));
         if (added) {
-            *cached = Lookup(scope, name, hash);
+            *cached = Lookup(scope, name, hash, nullptr);
         }
         return *cached;
     }
+
+    // Forgets the names looked up so far: those of one module are mostly
+    // asked for while its own file is read, and the next file's need the
+    // room more.
+    void Forget() { cache_.Clear(); }
 
     // The first label of that name, as a target.
     std::optional<Target> Find(std::size_t file, std::string_view module,
@@ -231,7 +336,11 @@ public:
     }
 
 private:
-    Resolution Lookup(std::size_t scope, std::string_view name, std::size_t hash) const {
+    // The module's own defines and commands, then those of the modules it
+    // imports (a name two of them give is ambiguous), then its own labels,
+    // then the imported modules' labels.
+    Resolution Lookup(std::size_t scope, std::string_view name, std::size_t hash,
+                      const ImportIndex* index) const {
         using Kind = Resolution::Kind;
         const auto make = &Resolution::Of;
         const FileState& state = files_[scope];
@@ -239,7 +348,7 @@ private:
             return make(Kind::Definition, scope, *found);
         }
         std::optional<Resolution> imported;
-        if (const ImportIndex* index = IndexOfImports(scope)) {
+        if (index != nullptr) {
             if (const ImportedName* found = index->Find(name, hash)) {
                 if (found->second != kNoIndex) {
                     return make(Kind::Ambiguous, found->second, 0);
@@ -248,7 +357,7 @@ private:
             }
         } else {
             for (const std::size_t i : state.imports) {
-                const std::optional<Resolution> here = NameIn(i, name, hash);
+                const std::optional<Resolution> here = NameIn(files_, i, name, hash);
                 if (!here) {
                     continue;
                 }
@@ -270,89 +379,10 @@ private:
         return {};
     }
 
-    // What module i itself gives a name: a define or command before a label.
-    std::optional<Resolution> NameIn(std::size_t i, std::string_view name, std::size_t hash) const {
-        const FileState& other = files_[i];
-        if (const std::uint32_t* found = other.Definition(name, hash)) {
-            return Resolution::Of(Resolution::Kind::Definition, i, *found);
-        }
-        if (const std::uint32_t label = other.FirstLabel(name, hash); label != kNoIndex) {
-            return Resolution::Of(Resolution::Kind::Labels, i, label);
-        }
-        return std::nullopt;
-    }
-
-    // The names a module's imports give, each with the first module that
-    // gives it and the second one, if any (then the name is ambiguous).
-    using ImportedName = std::pair<Resolution, std::uint32_t>;
-    using ImportIndex = NameMap<ImportedName>;
-
-    // A module that imports many others and looks up many names there (the
-    // module of a project's pointer writes imports every other one) gets
-    // them all in one index, built once, within a budget of entries.
-    const ImportIndex* IndexOfImports(std::size_t scope) const {
-        const FileState& state = files_[scope];
-        if (state.imports.size() < kIndexedImports) {
-            return nullptr;
-        }
-        auto [index, first] = importIndexes_.try_emplace(scope);
-        if (!first && index->second.built) {
-            return &index->second.names;
-        }
-        if (++index->second.lookups < kLookupsBeforeIndex) {
-            return nullptr;
-        }
-        std::size_t names = 0;
-        for (const std::size_t i : state.imports) {
-            names += files_[i].definitions.size() + files_[i].outline.labels.size();
-        }
-        if (names > indexBudget_) {
-            return nullptr;
-        }
-        indexBudget_ -= names;
-        ImportIndex& byName = index->second.names;
-        const auto add = [&](std::string_view name, std::size_t hash, const Resolution& here) {
-            const auto [entry, added] = byName.TryEmplace(name, hash);
-            if (added) {
-                *entry = {here, kNoIndex};
-            } else if (entry->second == kNoIndex) {
-                entry->second = here.file;
-            }
-        };
-        for (const std::size_t i : state.imports) {
-            const FileState& other = files_[i];
-            other.definitions.ForEach([&](std::string_view name, std::uint32_t d) {
-                add(name, NameHash(name), Resolution::Of(Resolution::Kind::Definition, i, d));
-            });
-            const std::string_view source = other.file->source;
-            for (std::size_t l = 0; l < other.outline.labels.size(); ++l) {
-                const std::string_view name = other.outline.labels[l].Name(source);
-                const std::size_t hash = NameHash(name);
-                if (other.FirstLabel(name, hash) == l && other.Definition(name, hash) == nullptr) {
-                    add(name, hash, Resolution::Of(Resolution::Kind::Labels, i, l));
-                }
-            }
-        }
-        index->second.built = true;
-        return &byName;
-    }
-
-    struct IndexOfModule {
-        ImportIndex names;
-        std::size_t lookups = 0;
-        bool built = false;
-    };
-    static constexpr std::size_t kIndexedImports = 16;
-    static constexpr std::size_t kLookupsBeforeIndex = 64;
-
     const std::vector<FileState>& files_;
-    std::unordered_map<std::string_view, std::size_t> modules_;
+    const Modules& modules_;
     // By name and the module it is looked up in.
     mutable NameMap<Resolution> cache_;
-    mutable std::unordered_map<std::size_t, IndexOfModule> importIndexes_;
-    // Entries the indexes may hold in all: as many as the project has
-    // labels and definitions, four times over.
-    mutable std::size_t indexBudget_ = 0;
 };
 
 // A name in "{..}", possibly with its module: "label" or "module.label".
@@ -545,12 +575,16 @@ void Lex(std::string_view text, std::size_t lines, bool sameLine, std::vector<cc
 // which they read, and the printed marks of the calls each one reads.
 class CommandReader {
 public:
-    CommandReader(std::vector<FileState>& states, const LabelNames& labelNames)
-        : states_(states), labelNames_(labelNames), names_(states) {}
+    CommandReader(std::vector<FileState>& states, const LabelNames& labelNames,
+                  const Modules& modules)
+        : states_(states), labelNames_(labelNames), names_(states, modules) {}
 
     // Reads one call or write of file f; the names it reads raw go to
     // `raw`, in order.
     void Evaluate(std::size_t f, const ccs::Evaluation& evaluation, std::vector<RawUse>& raw) {
+        if (f != evaluating_) {
+            names_.Forget();
+        }
         evaluating_ = f;
         const std::string_view source = states_[f].file->source;
         TokenPool::Lease tokensLease(tokenPool_);
@@ -1581,14 +1615,14 @@ public:
     }
 
     ProjectDialogue Read() {
-        Names names(states_);
-        names_ = &names;
+        Modules modules(states_);
+        modules_ = &modules;
         // Whom each module sees: its imports, then the standard library.
         for (std::size_t f = 0; f < states_.size(); ++f) {
             FileState& state = states_[f];
             std::vector<std::size_t> imports;
             const auto add = [&](std::string_view module) {
-                const auto found = names.Module(module);
+                const auto found = modules.Find(module);
                 if (found && *found != f &&
                     std::find(imports.begin(), imports.end(), *found) == imports.end()) {
                     imports.push_back(*found);
@@ -1602,6 +1636,8 @@ public:
             }
             state.imports = std::move(imports);
         }
+        modules.IndexImports();
+        names_.emplace(states_, modules);
         ReadCalls();
         for (std::size_t f = 0; f < fileCount_; ++f) {
             if (!result_.files[f].failed) {
@@ -1650,7 +1686,7 @@ private:
                      static_cast<std::uint32_t>(std::min(count, first + kCallsInPiece))});
             }
         }
-        commandReaders_.push_back(std::make_unique<CommandReader>(states_, labelNames_));
+        commandReaders_.push_back(std::make_unique<CommandReader>(states_, labelNames_, *modules_));
         std::vector<CommandReader*> idle{commandReaders_.front().get()};
         std::mutex readers;
         std::vector<std::vector<RawUse>> raw(pieces.size());
@@ -1660,7 +1696,7 @@ private:
                 const std::lock_guard<std::mutex> lock(readers);
                 if (idle.empty()) {
                     commandReaders_.push_back(
-                        std::make_unique<CommandReader>(states_, labelNames_));
+                        std::make_unique<CommandReader>(states_, labelNames_, *modules_));
                     idle.push_back(commandReaders_.back().get());
                 }
                 reader = idle.back();
@@ -1963,6 +1999,7 @@ private:
     }
 
     void WalkFile(std::size_t f) {
+        names_->Forget();
         FileState& state = states_[f];
         const std::string_view source = state.file->source;
         SegmentList& segments = state.segments;
@@ -2335,7 +2372,9 @@ private:
     std::vector<ProjectFile> library_;
     // The first raw reference to each label reached raw (FileState::firstRaw).
     std::vector<FoundReference> rawReferences_;
-    const Names* names_ = nullptr;
+    const Modules* modules_ = nullptr;
+    // For the names read here, on this thread.
+    std::optional<Names> names_;
     std::vector<ccs::Token> braceTokens_;
     // The readers of calls, one a thread; the first also reads the calls
     // that end labels.
