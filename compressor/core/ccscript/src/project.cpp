@@ -2491,11 +2491,14 @@ std::string CompressFile(std::string_view source, const FileDialogue& file,
     };
     std::size_t runs = 0;
     std::size_t length = 0;
+    // The source bytes the runs stand on, replaced in the result.
+    std::size_t replaced = 0;
     forEachRun([&](std::size_t first, std::size_t last) {
         ++runs;
         for (std::size_t k = first; k < last; ++k) {
             length += runText(k).size();
         }
+        replaced += segments[last - 1].end - segments[first].begin;
     });
     if (runs == 0) {
         return std::string(source);
@@ -2515,7 +2518,8 @@ std::string CompressFile(std::string_view source, const FileDialogue& file,
     const std::string compressed = compress(joined);
     std::string().swap(joined);
     std::string out;
-    out.reserve(source.size());
+    // Its size exactly: codes written out are longer than most phrases.
+    out.reserve(source.size() - replaced + compressed.size() - (runs - 1));
     std::size_t copied = 0;
     std::size_t from = 0;
     forEachRun([&](std::size_t first, std::size_t last) {
