@@ -111,15 +111,37 @@ public:
         std::sort(hashes_.begin(), hashes_.end());
         hashes_.erase(std::unique(hashes_.begin(), hashes_.end()), hashes_.end());
         hashes_.shrink_to_fit();
+        // A bit a name, at least eight bits for each: most other words are
+        // told apart there, without the search.
+        std::size_t bits = 64;
+        while (bits < 8 * hashes_.size()) {
+            bits *= 2;
+        }
+        filter_.assign(bits / 64, 0);
+        for (const std::size_t hash : hashes_) {
+            const std::size_t bit = FilterBit(hash);
+            filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
     }
     bool contains(std::string_view name) const { return contains(NameHash(name)); }
     // Of a name with that NameHash().
     bool contains(std::size_t hash) const {
-        return std::binary_search(hashes_.begin(), hashes_.end(), hash);
+        if (filter_.empty()) {
+            return false;
+        }
+        const std::size_t bit = FilterBit(hash);
+        return (filter_[bit / 64] >> (bit % 64) & 1) != 0 &&
+               std::binary_search(hashes_.begin(), hashes_.end(), hash);
     }
 
 private:
+    // Bits other than those the sorted order and the tables use.
+    std::size_t FilterBit(std::size_t hash) const {
+        return (hash >> 20) & (64 * filter_.size() - 1);
+    }
+
     std::vector<std::size_t> hashes_;
+    std::vector<std::uint64_t> filter_;
 };
 
 } // namespace zumbrel::detail

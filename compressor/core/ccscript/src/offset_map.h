@@ -39,6 +39,11 @@ public:
         return found != entries_.end() && found->first == offset ? &found->second : nullptr;
     }
     bool contains(std::size_t offset) const { return Find(offset) != nullptr; }
+    // Whether any offset lies in [begin, end).
+    bool AnyIn(std::size_t begin, std::size_t end) const {
+        const auto found = Lower(begin);
+        return found != entries_.end() && found->first < end;
+    }
     const Value& at(std::size_t offset) const {
         const Value* value = Find(offset);
         if (value == nullptr) {

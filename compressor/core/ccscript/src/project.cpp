@@ -1705,7 +1705,8 @@ private:
             const Piece& piece = pieces[i];
             const auto& evaluations = states_[piece.file].outline.evaluations;
             for (std::size_t e = piece.first; e < piece.last; ++e) {
-                if (evaluations[e].sameAs == ccs::Evaluation{}.sameAs) {
+                if (evaluations[e].sameAs == ccs::Evaluation{}.sameAs &&
+                    CanDecide(piece.file, evaluations[e])) {
                     reader->Evaluate(piece.file, evaluations[e], raw[i]);
                 }
             }
@@ -1717,6 +1718,38 @@ private:
                 RawName(use.file, use.line, use.module, use.name);
             }
         }
+    }
+
+    // Whether reading a call or write can decide anything. Only the names
+    // in its own text are followed, so one that names no label of the
+    // project (not even in its strings, where a name is most likely a word)
+    // and gives no string to a command, whose printing is marked, changes
+    // nothing.
+    bool CanDecide(std::size_t f, const ccs::Evaluation& evaluation) const {
+        const FileState& state = states_[f];
+        if (state.argumentPrinted.AnyIn(evaluation.begin, evaluation.end)) {
+            return true;
+        }
+        const std::string_view text =
+            state.file->source.substr(evaluation.begin, evaluation.end - evaluation.begin);
+        for (std::size_t p = 0; p < text.size();) {
+            if (!ccs::IsIdentifierChar(text[p])) {
+                ++p;
+                continue;
+            }
+            const std::size_t start = p;
+            while (p < text.size() && ccs::IsIdentifierChar(text[p])) {
+                ++p;
+            }
+            // A number, or a word of one.
+            if (!ccs::IsIdentifierStart(text[start])) {
+                continue;
+            }
+            if (labelNames_.contains(text.substr(start, p - start))) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // A name used raw at file:line: the labels it stands for are reached
