@@ -84,6 +84,24 @@ bool ReadAll(int fd, std::string& text, off_t length) {
     return ReadInto(fd, text, static_cast<std::size_t>(std::max<off_t>(length, 0)) + 1);
 }
 
+bool ReadAll(int fd, FixedRoom& text, off_t length) {
+    while (text.size < text.room) {
+        const ssize_t got = ::read(fd, text.data + text.size, text.room - text.size);
+        if (got == 0) {
+            return true;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        text.size += static_cast<std::size_t>(got);
+    }
+    // Longer than the room: it has grown since it was measured.
+    return ReadInto(fd, text.spill, static_cast<std::size_t>(std::max<off_t>(length, 0)) + 1);
+}
+
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t put = ::write(fd, data.data(), data.size());

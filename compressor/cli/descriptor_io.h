@@ -2,6 +2,7 @@
 
 #include "large_buffer.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -17,6 +18,16 @@ bool ReadAll(int fd, LargeBuffer& text);
 // further look at the descriptor is needed to size the buffer.
 bool ReadAll(int fd, LargeBuffer& text, off_t length);
 bool ReadAll(int fd, std::string& text, off_t length);
+
+// Room of a fixed size that another buffer holds: what does not fit goes on
+// into `spill`.
+struct FixedRoom {
+    char* data = nullptr;
+    std::size_t room = 0;
+    std::size_t size = 0;
+    std::string spill;
+};
+bool ReadAll(int fd, FixedRoom& text, off_t length);
 
 // Writes all of `data`, resuming after short writes and interruptions.
 // False with errno set on failure.

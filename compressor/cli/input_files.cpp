@@ -36,20 +36,23 @@ InputList ListInputs(const std::vector<std::string>& arguments, bool ccs) {
     // Regular files already listed, by device and inode.
     std::set<std::pair<dev_t, ino_t>> listed;
     std::optional<std::pair<dev_t, ino_t>> identity;
+    off_t length = 0;
     const auto firstTime = [&](const std::string& path) {
         identity.reset();
+        length = 0;
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             return true;
         }
         identity.emplace(info.st_dev, info.st_ino);
+        length = info.st_size;
         return listed.insert(*identity).second;
     };
     for (const std::string& argument : arguments) {
         std::error_code error;
         if (argument == "-" || !fs::is_directory(argument, error)) {
             if (argument == "-" || firstTime(argument)) {
-                list.files.push_back({argument, ccs || IsCcsName(argument), {}, identity});
+                list.files.push_back({argument, ccs || IsCcsName(argument), {}, identity, length});
             }
             continue;
         }
@@ -73,7 +76,7 @@ InputList ListInputs(const std::vector<std::string>& arguments, bool ccs) {
         std::sort(found.begin(), found.end());
         for (std::string& path : found) {
             if (firstTime(path)) {
-                list.files.push_back({std::move(path), true, argument, identity});
+                list.files.push_back({std::move(path), true, argument, identity, length});
             }
         }
     }
@@ -125,6 +128,11 @@ bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stam
 
 bool ReadRegularFile(const std::string& path, std::string& text, FileStamp& stamp,
                      std::string& error, std::string_view what) {
+    return ReadRegularFileInto(path, text, stamp, error, what);
+}
+
+bool ReadRegularFile(const std::string& path, FixedRoom& text, FileStamp& stamp, std::string& error,
+                     std::string_view what) {
     return ReadRegularFileInto(path, text, stamp, error, what);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "descriptor_io.h"
 #include "file_stamp.h"
 #include "large_buffer.h"
 
@@ -23,8 +24,10 @@ struct InputFile {
     // The folder argument it was found under; empty for a file given by
     // name.
     std::string folder;
-    // Of a regular file: its device and inode when listed.
+    // Of a regular file: its device and inode when listed, and its length
+    // then.
     std::optional<std::pair<dev_t, ino_t>> identity;
+    off_t length = 0;
 };
 
 // The inputs that the arguments stand for: a folder becomes every .ccs file
@@ -54,5 +57,8 @@ bool ReadRegularFile(const std::string& path, LargeBuffer& text, FileStamp& stam
 // The same into a string, which holds just the file's bytes after.
 bool ReadRegularFile(const std::string& path, std::string& text, FileStamp& stamp,
                      std::string& error, std::string_view what = {});
+// The same into room that another buffer holds.
+bool ReadRegularFile(const std::string& path, FixedRoom& text, FileStamp& stamp, std::string& error,
+                     std::string_view what = {});
 
 } // namespace zumbrel::cli

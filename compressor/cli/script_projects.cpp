@@ -3,6 +3,7 @@
 #include "input_files.h"
 
 #include "zumbrel/compile_set.h"
+#include "zumbrel/parallel_work.h"
 
 #include <algorithm>
 #include <cctype>
@@ -82,7 +83,8 @@ public:
     // no regular file is there.
     // `known` is its identity when the caller has just looked.
     std::optional<std::size_t> Register(const std::string& path,
-                                        std::optional<Identity> known = std::nullopt) {
+                                        std::optional<Identity> known = std::nullopt,
+                                        off_t length = 0) {
         // A name met before: every file imports the same few modules.
         if (const auto met = byName_.find(path); met != byName_.end()) {
             return met->second;
@@ -96,6 +98,7 @@ public:
             ScriptFile file;
             file.path = path;
             run_.files.push_back(std::move(file));
+            lengths_.push_back(length);
         }
         byName_.emplace(path, at->second);
         return at->second;
@@ -124,6 +127,10 @@ public:
     void AddRoot(std::size_t project, std::size_t file) { roots_[project].push_back(file); }
 
     void FindCompileSets() {
+        // The files given are read anyway: all at once on every core,
+        // rather than each batch of imports as it is found. One that cannot
+        // be read is tried again where it is needed, and named there.
+        ReadInputs();
         ScriptFileAccess access;
         access.find = [this](const std::string& path) { return Find(path); };
         access.read = [this](const std::string& name, std::string& error) {
@@ -170,6 +177,46 @@ public:
     }
 
 private:
+    // The files given are read anyway: all at once on every core, into one
+    // buffer in room of the length each had when listed, rather than each
+    // batch of imports as it is found and each file into fresh memory of
+    // its own (which costs more than reading it on some machines). One that
+    // has grown meanwhile takes memory of its own; one that cannot be read
+    // is tried again where it is needed, and named there.
+    void ReadInputs() {
+        std::vector<std::size_t> given;
+        std::vector<std::size_t> at;
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < run_.files.size(); ++i) {
+            if (run_.files[i].input && !run_.files[i].read) {
+                given.push_back(i);
+                at.push_back(total);
+                total += static_cast<std::size_t>(std::max<off_t>(lengths_[i], 0)) + 1;
+            }
+        }
+        if (given.empty()) {
+            return;
+        }
+        run_.store = LargeBuffer(total);
+        ForEachIndexInParallel(given.size(), [&](std::size_t k) {
+            ScriptFile& file = run_.files[given[k]];
+            const std::size_t end = k + 1 < given.size() ? at[k + 1] : total;
+            FixedRoom room{run_.store.data() + at[k], end - at[k], 0, {}};
+            std::string ignored;
+            if (!ReadRegularFile(file.path, room, file.stamp, ignored)) {
+                return;
+            }
+            if (room.spill.empty()) {
+                file.text = std::string_view(room.data, room.size);
+            } else {
+                file.owned = std::make_unique<std::string>(room.data, room.size);
+                *file.owned += room.spill;
+                file.text = *file.owned;
+            }
+            file.read = true;
+        });
+    }
+
     std::optional<std::string> Find(const std::string& path) {
         std::optional<std::size_t> file = Register(path);
         if (!file) {
@@ -203,6 +250,8 @@ private:
 
     ScriptRun& run_;
     std::map<Identity, std::size_t> byIdentity_;
+    // Per file: its length when listed, or 0.
+    std::vector<off_t> lengths_;
     // Every name a file was found by (a name met before is not looked at
     // again: every file imports the same few modules).
     std::map<std::string, std::size_t> byName_;
@@ -217,10 +266,12 @@ private:
 
 bool ReadScriptFile(ScriptFile& file, std::string& error) {
     if (!file.read) {
-        if (!ReadRegularFile(file.path, file.text, file.stamp, error)) {
-            std::string().swap(file.text);
+        file.owned = std::make_unique<std::string>();
+        if (!ReadRegularFile(file.path, *file.owned, file.stamp, error)) {
+            file.owned.reset();
             return false;
         }
+        file.text = *file.owned;
         file.read = true;
     }
     return true;
@@ -285,7 +336,8 @@ ScriptRun FindScriptProjects(const std::vector<InputFile>& inputs) {
         if (!input.ccs || input.path == "-") {
             continue;
         }
-        const std::optional<std::size_t> file = builder.Register(input.path, input.identity);
+        const std::optional<std::size_t> file =
+            builder.Register(input.path, input.identity, input.length);
         if (!file) {
             continue;
         }

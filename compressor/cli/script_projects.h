@@ -7,12 +7,15 @@
 
 #include "file_stamp.h"
 #include "input_files.h"
+#include "large_buffer.h"
 
 #include "zumbrel/compile_set.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zumbrel::cli {
@@ -26,9 +29,11 @@ struct ScriptFile {
     bool input = false;
     // Reached by a project's compile set.
     bool compiled = false;
-    // Read whole, with what it was like when read.
+    // Read whole, with what it was like when read: its bytes lie in the
+    // run's store or in `owned`.
     bool read = false;
-    std::string text;
+    std::string_view text;
+    std::unique_ptr<std::string> owned;
     FileStamp stamp;
 };
 
@@ -50,6 +55,8 @@ struct ScriptRun {
     // (any more).
     std::vector<std::optional<std::size_t>> inputs;
     std::vector<ScriptProject> projects;
+    // The bytes of the files given, read together into one buffer.
+    LargeBuffer store;
 };
 
 // The projects of CCScript inputs that are regular files. A file given on

@@ -930,6 +930,24 @@ TEST_F(Cli, WriteRefusesAFileChangedSinceItWasRead) {
     EXPECT_EQ(WorkEntries(), std::vector<std::string>{"it's.ccs"});
 }
 
+// A file read into room that another buffer holds, sized from its length
+// when it was listed: what has grown since goes on into memory of its own,
+// and nothing is lost either way.
+TEST_F(Cli, ReadingIntoRoomOfAKnownSizeKeepsEveryByte) {
+    const std::string text = "l: \"Hello\" end\n";
+    const fs::path file = work_ / "a.ccs";
+    WriteFile(file, text);
+    for (const std::size_t room : {text.size() + 8, text.size() + 1, text.size(), std::size_t{4}}) {
+        std::string buffer(room, '#');
+        zumbrel::cli::FixedRoom into{buffer.data(), room, 0, {}};
+        zumbrel::cli::FileStamp stamp;
+        std::string error;
+        ASSERT_TRUE(zumbrel::cli::ReadRegularFile(file, into, stamp, error)) << error;
+        EXPECT_EQ(std::string(into.data, into.size) + into.spill, text) << room;
+        EXPECT_EQ(into.spill.empty(), room >= text.size()) << room;
+    }
+}
+
 // Files written by name under work_, folders made as needed.
 class ScriptFolders : public Cli {
 protected:

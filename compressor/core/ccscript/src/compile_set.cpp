@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
-#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -82,16 +82,25 @@ private:
     // Where the last "import" in the source begins, or npos.
     std::size_t LastImportWord() const {
         static constexpr std::string_view kWord = "import";
-        static const std::boyer_moore_horspool_searcher searcher(kWord.begin(), kWord.end());
         std::size_t last = std::string_view::npos;
-        for (auto at = s_.begin();;) {
-            at = std::search(at, s_.end(), searcher);
-            if (at == s_.end()) {
-                return last;
-            }
-            last = static_cast<std::size_t>(at - s_.begin());
-            ++at;
+        for (std::size_t at = Find(kWord, 0); at != std::string_view::npos;
+             at = Find(kWord, at + 1)) {
+            last = at;
         }
+        return last;
+    }
+
+    std::size_t Find(std::string_view word, std::size_t from) const {
+#if defined(__GLIBC__)
+        // Several times quicker here than a search that looks for the first
+        // letter, which is a common one.
+        const void* found = ::memmem(s_.data() + from, s_.size() - from, word.data(), word.size());
+        return found == nullptr
+                   ? std::string_view::npos
+                   : static_cast<std::size_t>(static_cast<const char*>(found) - s_.data());
+#else
+        return s_.find(word, from);
+#endif
     }
 
     // Lines are counted only where an import needs one, from the last one
