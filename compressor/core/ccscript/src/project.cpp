@@ -307,8 +307,10 @@ public:
         }
         const std::size_t hash = NameHash(name);
         const ImportIndex* imports = modules_.ImportsOf(scope);
-        if (imports != nullptr) {
-            // Found at once: the index is all the memory such a module needs.
+        if (imports != nullptr || scope != file) {
+            // Found at once: the index is all the memory such a module
+            // needs. A name in another module ("module.label") is mostly
+            // asked for once: thousands of them would fill the memory.
             return Lookup(scope, name, hash, imports);
         }
         // A module that imports a few others looks a name up in each.
