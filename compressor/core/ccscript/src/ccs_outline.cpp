@@ -326,7 +326,7 @@ private:
 class ReferenceScanner {
 public:
     ReferenceScanner(std::string_view source, ReferenceList& references,
-                     std::vector<Evaluation>& evaluations)
+                     std::deque<Evaluation>& evaluations)
         : source_(source), references_(references), evaluations_(evaluations) {}
 
     // Names that stand for something else here (a command's parameters).
@@ -425,10 +425,49 @@ private:
     }
 
     void Record(const Frame& frame, std::size_t end) {
-        const std::string_view text = source_.substr(frame.begin, end - frame.begin);
-        const auto [at, added] = recorded_.try_emplace(text, evaluations_.size());
-        evaluations_.push_back(
-            {frame.begin, end, frame.line, added ? Evaluation{}.sameAs : at->second});
+        evaluations_.push_back({static_cast<std::uint32_t>(frame.begin),
+                                static_cast<std::uint32_t>(end),
+                                static_cast<std::uint32_t>(frame.line), Evaluation::kNone});
+        evaluations_.back().sameAs = FirstOfText(evaluations_.size() - 1);
+    }
+
+    // The evaluation before that has the same text as evaluation e, or
+    // kNone (then e is the first of its text). An open-addressing table of
+    // evaluation indices, 4 bytes a slot, at most half full.
+    std::uint32_t FirstOfText(std::size_t e) {
+        const auto textOf = [&](std::size_t i) {
+            return source_.substr(evaluations_[i].begin,
+                                  evaluations_[i].end - evaluations_[i].begin);
+        };
+        if (2 * (e + 1) > recorded_.size()) {
+            std::vector<std::uint32_t> old = std::move(recorded_);
+            recorded_.assign(std::max<std::size_t>(64, 2 * old.size()), Evaluation::kNone);
+            for (const std::uint32_t i : old) {
+                if (i != Evaluation::kNone) {
+                    recorded_[FreeSlot(std::hash<std::string_view>()(textOf(i)))] = i;
+                }
+            }
+        }
+        const std::string_view text = textOf(e);
+        const std::size_t mask = recorded_.size() - 1;
+        for (std::size_t s = std::hash<std::string_view>()(text) & mask;; s = (s + 1) & mask) {
+            if (recorded_[s] == Evaluation::kNone) {
+                recorded_[s] = static_cast<std::uint32_t>(e);
+                return Evaluation::kNone;
+            }
+            if (textOf(recorded_[s]) == text) {
+                return recorded_[s];
+            }
+        }
+    }
+
+    std::size_t FreeSlot(std::size_t hash) const {
+        const std::size_t mask = recorded_.size() - 1;
+        std::size_t s = hash & mask;
+        while (recorded_[s] != Evaluation::kNone) {
+            s = (s + 1) & mask;
+        }
+        return s;
     }
 
     void Name(const Token& token, const Token& next) {
@@ -467,8 +506,9 @@ private:
 
     std::string_view source_;
     ReferenceList& references_;
-    std::vector<Evaluation>& evaluations_;
-    std::unordered_map<std::string_view, std::size_t> recorded_;
+    std::deque<Evaluation>& evaluations_;
+    // By their texts, the evaluations first of their text.
+    std::vector<std::uint32_t> recorded_;
     const std::vector<std::string_view>* shadow_ = nullptr;
     bool muted_ = false;
     std::vector<Frame> frames_;
@@ -646,7 +686,9 @@ private:
             Expression(false);
             scanner_.Mute(false);
             inWrite_ = false;
-            outline_.evaluations.push_back({begin, std::max(begin, lastEnd_), line});
+            outline_.evaluations.push_back({static_cast<std::uint32_t>(begin),
+                                            static_cast<std::uint32_t>(std::max(begin, lastEnd_)),
+                                            static_cast<std::uint32_t>(line)});
         } else if (AtWord("import")) {
             Advance();
             // A module's name, or a file name in quotes.

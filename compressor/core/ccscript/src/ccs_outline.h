@@ -144,11 +144,13 @@ struct Definition {
 // put them: a call of a command with a label among its arguments, or a
 // write into the ROM. Read once all modules are known.
 struct Evaluation {
-    std::size_t begin;
-    std::size_t end;
-    std::size_t line;
-    // The same text as an evaluation before (its index), read the same way.
-    std::size_t sameAs = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t line;
+    // The same text as an evaluation before (its index), read the same way,
+    // or kNone.
+    std::uint32_t sameAs = kNone;
 };
 
 struct Outline {
@@ -163,7 +165,7 @@ struct Outline {
     // The modules imported, by name ("import x" and "import \"dir/x.ccs\""
     // both import "x").
     std::vector<std::string_view> imports;
-    std::vector<Evaluation> evaluations;
+    std::deque<Evaluation> evaluations;
 };
 
 // Throws CcsError for what the compiler would read differently or not at
