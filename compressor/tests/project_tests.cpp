@@ -188,6 +188,18 @@ TEST(ReadProject, EachFormOfTextThatIsNotReadByTheInterpreter) {
          {{"a.ccs", "l: \"1 in the \\\r\n2\" eob\r\nm: \"1 in the 2\"\r\n"}},
          {{"a.ccs", "l: \"1 in the \\\r\n2\" eob\r\nm: \"1[15 01]2\"\r\n"}},
          {}},
+        {"writes of one command's use are each read at their own address",
+         {{"a.ccs", "command ptr(t) \"{long t}\"\ncommand hop(t) goto(t)\n"
+                    "ROM[0xC3FD8D] = ptr(p1)\nROM[0xC49EA4] = ptr(p2)\n"
+                    "ROM[0xC49EA4] = hop(h1)\nROM[0xC3FD8D] = hop(h2)\n"
+                    "p1: \"1 in the 2\" eob\np2: \"1 in the 2\" eob\n"
+                    "h1: \"1 in the 2\" eob\nh2: \"1 in the 2\" eob\n"}},
+         {{"a.ccs", "command ptr(t) \"{long t}\"\ncommand hop(t) goto(t)\n"
+                    "ROM[0xC3FD8D] = ptr(p1)\nROM[0xC49EA4] = ptr(p2)\n"
+                    "ROM[0xC49EA4] = hop(h1)\nROM[0xC3FD8D] = hop(h2)\n"
+                    "p1: \"1[15 01]2\" eob\np2: \"1 in the 2\" eob\n"
+                    "h1: \"1[15 01]2\" eob\nh2: \"1[15 01]2\" eob\n"}},
+         {"a.ccs:8 p2: raw reference at a.ccs:4"}},
         {"a comment above a label decides for it",
          {{"a.ccs", "_asmptr(0xC49DBD, coffee)\n// zumbrel: text\ncoffee: \"1 in the 2\"\n"
                     "// zumbrel: raw\nmine: \"1 in the 2\"\n"}},

@@ -589,6 +589,28 @@ public:
         }
         evaluating_ = f;
         const std::string_view source = states_[f].file->source;
+        const std::string_view text =
+            source.substr(evaluation.begin, evaluation.end - evaluation.begin);
+        // A write of a command's use with one label, the line a decompiled
+        // project's main file holds thousands of: once such a write of a
+        // command is known to reach its label through the interpreter
+        // wherever it writes, the others of that command are too.
+        std::uint64_t quietKey = 0;
+        bool learnQuiet = false;
+        if (const std::optional<PlainWrite> write = MatchPlainWrite(text)) {
+            const Resolution command = names_.Resolve(f, {}, write->command);
+            const Resolution label = names_.Resolve(f, write->module, write->label);
+            if (command.kind == Resolution::Kind::Definition &&
+                label.kind == Resolution::Kind::Labels) {
+                quietKey = (std::uint64_t{command.file} << 32) | command.index;
+                const auto known = quietWrites_.find(quietKey);
+                if (known != quietWrites_.end() && known->second) {
+                    return;
+                }
+                learnQuiet = known == quietWrites_.end();
+            }
+        }
+        addressConsulted_ = false;
         TokenPool::Lease tokensLease(tokenPool_);
         std::vector<ccs::Token>& tokens = *tokensLease;
         Lex(source.substr(evaluation.begin, evaluation.end - evaluation.begin), evaluation.line - 1,
@@ -614,6 +636,7 @@ public:
         } catch (const ExpansionTooDeep&) {
             Cursor cursor{&scope, 0, tokens.size()};
             MarkRaw(cursor);
+            addressConsulted_ = true;
         }
         for (const auto& [tag, use] : uses_.All()) {
             if (use.raw || !use.interpreter) {
@@ -621,6 +644,75 @@ public:
                                use.module, use.name});
             }
         }
+        if (learnQuiet) {
+            // Quiet: the label the one use, reached through the interpreter
+            // by the bytes alone, whatever the address.
+            const auto& uses = uses_.All();
+            quietWrites_.emplace(quietKey, !addressConsulted_ && uses.size() == 1 &&
+                                               uses.front().second.interpreter &&
+                                               !uses.front().second.raw);
+        }
+    }
+
+    // "ROM[number] = command(label)" or "...(module.label)", with spaces or
+    // tabs between the parts and nothing else.
+    struct PlainWrite {
+        std::string_view command;
+        std::string_view module;
+        std::string_view label;
+    };
+    static std::optional<PlainWrite> MatchPlainWrite(std::string_view text) {
+        std::size_t p = 0;
+        const auto spaces = [&] {
+            while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) {
+                ++p;
+            }
+        };
+        const auto run = [&](bool identifier) {
+            spaces();
+            const std::size_t start = p;
+            if (p < text.size() &&
+                (identifier ? ccs::IsIdentifierStart(text[p]) : text[p] >= '0' && text[p] <= '9')) {
+                while (p < text.size() && ccs::IsIdentifierChar(text[p])) {
+                    ++p;
+                }
+            }
+            return text.substr(start, p - start);
+        };
+        const auto punct = [&](char c) {
+            spaces();
+            if (p < text.size() && text[p] == c) {
+                ++p;
+                return true;
+            }
+            return false;
+        };
+        PlainWrite write;
+        if (run(true) != "ROM" || !punct('[') || run(false).empty() || !punct(']') || !punct('=')) {
+            return std::nullopt;
+        }
+        write.command = run(true);
+        if (write.command.empty() || !punct('(')) {
+            return std::nullopt;
+        }
+        write.label = run(true);
+        if (punct('.')) {
+            write.module = write.label;
+            write.label = run(true);
+        }
+        if (write.label.empty() || !punct(')')) {
+            return std::nullopt;
+        }
+        spaces();
+        static constexpr std::array<std::string_view, 19> kKeywords = {
+            "if",     "else",  "menu",     "flag",    "not",      "and",    "or",
+            "byte",   "short", "long",     "ROM",     "ROMTBL",   "define", "command",
+            "import", "count", "setcount", "default", "insertbin"};
+        if (p != text.size() ||
+            std::find(kKeywords.begin(), kKeywords.end(), write.command) != kKeywords.end()) {
+            return std::nullopt;
+        }
+        return write;
     }
 
     // Whether the bytes of a command's use end with a jump or the end of
@@ -956,6 +1048,7 @@ private:
             const bool complete = j - i == 4 && item.part == 0;
             bool interpreter = complete && first == 'T' && whole && !lost;
             if (!interpreter && address) {
+                addressConsulted_ = true;
                 interpreter = true;
                 for (std::size_t k = i; k < j; ++k) {
                     const auto site =
@@ -1526,6 +1619,11 @@ private:
     // Patterns of uses by their shape; past this many, no more are kept.
     static constexpr std::size_t kMostPatterns = 4096;
     std::unordered_map<std::string, Pattern> patterns_;
+    // By command (its file and index): whether a plain write of its use
+    // with a label is quiet (see Evaluate()).
+    std::unordered_map<std::uint64_t, bool> quietWrites_;
+    // Whether the bytes written were looked up at their address.
+    bool addressConsulted_ = false;
     std::string patternKey_;
     std::vector<PatternArgument> patternArguments_;
     // While expanding one call or write: each followed name's uses.
