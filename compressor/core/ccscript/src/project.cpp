@@ -610,6 +610,9 @@ public:
                 learnQuiet = known == quietWrites_.end();
             }
         }
+        if (!learnQuiet && !CanDecide(f, evaluation)) {
+            return;
+        }
         addressConsulted_ = false;
         TokenPool::Lease tokensLease(tokenPool_);
         std::vector<ccs::Token>& tokens = *tokensLease;
@@ -654,6 +657,38 @@ public:
         }
     }
 
+    // Whether reading a call or write can decide anything. Only the names
+    // in its own text are followed, so one that names no label of the
+    // project (not even in its strings, where a name is most likely a word)
+    // and gives no string to a command, whose printing is marked, changes
+    // nothing.
+    bool CanDecide(std::size_t f, const ccs::Evaluation& evaluation) const {
+        const FileState& state = states_[f];
+        if (state.argumentPrinted.AnyIn(evaluation.begin, evaluation.end)) {
+            return true;
+        }
+        const std::string_view text =
+            state.file->source.substr(evaluation.begin, evaluation.end - evaluation.begin);
+        for (std::size_t p = 0; p < text.size();) {
+            if (!ccs::IsIdentifierChar(text[p])) {
+                ++p;
+                continue;
+            }
+            const std::size_t start = p;
+            while (p < text.size() && ccs::IsIdentifierChar(text[p])) {
+                ++p;
+            }
+            // A number, or a word of one.
+            if (!ccs::IsIdentifierStart(text[start])) {
+                continue;
+            }
+            if (labelNames_.contains(text.substr(start, p - start))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // "ROM[number] = command(label)" or "...(module.label)", with spaces or
     // tabs between the parts and nothing else.
     struct PlainWrite {
@@ -662,17 +697,21 @@ public:
         std::string_view label;
     };
     static std::optional<PlainWrite> MatchPlainWrite(std::string_view text) {
-        std::size_t p = 0;
+        if (!text.starts_with("ROM")) {
+            return std::nullopt;
+        }
+        std::size_t p = 3;
         const auto spaces = [&] {
             while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) {
                 ++p;
             }
         };
-        const auto run = [&](bool identifier) {
+        // A word from here (an identifier, or a number when `number`).
+        const auto word = [&](bool number) {
             spaces();
             const std::size_t start = p;
             if (p < text.size() &&
-                (identifier ? ccs::IsIdentifierStart(text[p]) : text[p] >= '0' && text[p] <= '9')) {
+                (number ? text[p] >= '0' && text[p] <= '9' : ccs::IsIdentifierStart(text[p]))) {
                 while (p < text.size() && ccs::IsIdentifierChar(text[p])) {
                     ++p;
                 }
@@ -681,24 +720,23 @@ public:
         };
         const auto punct = [&](char c) {
             spaces();
-            if (p < text.size() && text[p] == c) {
-                ++p;
-                return true;
-            }
-            return false;
+            return p < text.size() && text[p] == c && ++p != 0;
         };
-        PlainWrite write;
-        if (run(true) != "ROM" || !punct('[') || run(false).empty() || !punct(']') || !punct('=')) {
+        if (p < text.size() && ccs::IsIdentifierChar(text[p])) {
             return std::nullopt;
         }
-        write.command = run(true);
+        PlainWrite write;
+        if (!punct('[') || word(true).empty() || !punct(']') || !punct('=')) {
+            return std::nullopt;
+        }
+        write.command = word(false);
         if (write.command.empty() || !punct('(')) {
             return std::nullopt;
         }
-        write.label = run(true);
+        write.label = word(false);
         if (punct('.')) {
             write.module = write.label;
-            write.label = run(true);
+            write.label = word(false);
         }
         if (write.label.empty() || !punct(')')) {
             return std::nullopt;
@@ -1805,8 +1843,7 @@ private:
             const Piece& piece = pieces[i];
             const auto& evaluations = states_[piece.file].outline.evaluations;
             for (std::size_t e = piece.first; e < piece.last; ++e) {
-                if (evaluations[e].sameAs == ccs::Evaluation{}.sameAs &&
-                    CanDecide(piece.file, evaluations[e])) {
+                if (evaluations[e].sameAs == ccs::Evaluation{}.sameAs) {
                     reader->Evaluate(piece.file, evaluations[e], raw[i]);
                 }
             }
@@ -1818,38 +1855,6 @@ private:
                 RawName(use.file, use.line, use.module, use.name);
             }
         }
-    }
-
-    // Whether reading a call or write can decide anything. Only the names
-    // in its own text are followed, so one that names no label of the
-    // project (not even in its strings, where a name is most likely a word)
-    // and gives no string to a command, whose printing is marked, changes
-    // nothing.
-    bool CanDecide(std::size_t f, const ccs::Evaluation& evaluation) const {
-        const FileState& state = states_[f];
-        if (state.argumentPrinted.AnyIn(evaluation.begin, evaluation.end)) {
-            return true;
-        }
-        const std::string_view text =
-            state.file->source.substr(evaluation.begin, evaluation.end - evaluation.begin);
-        for (std::size_t p = 0; p < text.size();) {
-            if (!ccs::IsIdentifierChar(text[p])) {
-                ++p;
-                continue;
-            }
-            const std::size_t start = p;
-            while (p < text.size() && ccs::IsIdentifierChar(text[p])) {
-                ++p;
-            }
-            // A number, or a word of one.
-            if (!ccs::IsIdentifierStart(text[start])) {
-                continue;
-            }
-            if (labelNames_.contains(text.substr(start, p - start))) {
-                return true;
-            }
-        }
-        return false;
     }
 
     // A name used raw at file:line: the labels it stands for are reached
