@@ -591,24 +591,20 @@ public:
         const std::string_view source = states_[f].file->source;
         const std::string_view text =
             source.substr(evaluation.begin, evaluation.end - evaluation.begin);
-        // A write of a command's use with one label, the line a decompiled
-        // project's main file holds thousands of: once such a write of a
-        // command is known to reach its label through the interpreter
-        // wherever it writes, the others of that command are too.
-        std::uint64_t quietKey = 0;
+        // A use of one command whose arguments are labels, numbers and
+        // defines, by itself or written into the ROM: the lines that a
+        // decompiled project's main file holds thousands of, and most calls
+        // in its dialogue. Once such a use of a command is known to reach
+        // its labels through the interpreter by its bytes alone (wherever
+        // it is written), every use of that shape is.
         bool learnQuiet = false;
-        if (const std::optional<PlainWrite> write = MatchPlainWrite(text)) {
-            const Resolution command = names_.Resolve(f, {}, write->command);
-            const Resolution label = names_.Resolve(f, write->module, write->label);
-            if (command.kind == Resolution::Kind::Definition &&
-                label.kind == Resolution::Kind::Labels) {
-                quietKey = (std::uint64_t{command.file} << 32) | command.index;
-                const auto known = quietWrites_.find(quietKey);
-                if (known != quietWrites_.end() && known->second) {
-                    return;
-                }
-                learnQuiet = known == quietWrites_.end();
+        const std::optional<PlainUse> use = MatchPlainUse(text);
+        if (use && QuietKey(f, *use, quietKey_)) {
+            const auto known = quietUses_.find(quietKey_);
+            if (known != quietUses_.end() && known->second) {
+                return;
             }
+            learnQuiet = known == quietUses_.end();
         }
         if (!learnQuiet && !CanDecide(f, evaluation)) {
             return;
@@ -648,12 +644,13 @@ public:
             }
         }
         if (learnQuiet) {
-            // Quiet: the label the one use, reached through the interpreter
-            // by the bytes alone, whatever the address.
-            const auto& uses = uses_.All();
-            quietWrites_.emplace(quietKey, !addressConsulted_ && uses.size() == 1 &&
-                                               uses.front().second.interpreter &&
-                                               !uses.front().second.raw);
+            // Quiet: its labels the only uses, each reached through the
+            // interpreter by the bytes alone, whatever the address.
+            bool quiet = !addressConsulted_ && uses_.All().size() == quietLabels_;
+            for (const auto& [tag, use] : uses_.All()) {
+                quiet = quiet && use.interpreter && !use.raw;
+            }
+            quietUses_.emplace(quietKey_, quiet);
         }
     }
 
@@ -689,68 +686,147 @@ public:
         return false;
     }
 
-    // "ROM[number] = command(label)" or "...(module.label)", with spaces or
-    // tabs between the parts and nothing else.
-    struct PlainWrite {
+    // "command(a, b, ..)" or "ROM[number] = command(a, b, ..)", each
+    // argument a name, "module.name" or a number, with spaces or tabs between
+    // the parts and nothing else.
+    struct PlainUse {
+        struct Argument {
+            std::string_view module;
+            // A name, or a number's text.
+            std::string_view name;
+        };
+        static constexpr std::size_t kMostArguments = 4;
+        bool write = false;
         std::string_view command;
-        std::string_view module;
-        std::string_view label;
+        std::array<Argument, kMostArguments> arguments{};
+        std::size_t count = 0;
     };
-    static std::optional<PlainWrite> MatchPlainWrite(std::string_view text) {
-        if (!text.starts_with("ROM")) {
-            return std::nullopt;
-        }
-        std::size_t p = 3;
-        const auto spaces = [&] {
-            while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) {
-                ++p;
+    static std::optional<PlainUse> MatchPlainUse(std::string_view text) {
+        const char* p = text.data();
+        const char* const end = text.data() + text.size();
+        const auto spaces = [](const char*& at, const char* stop) {
+            while (at < stop && (*at == ' ' || *at == '\t')) {
+                ++at;
             }
         };
-        // A word from here (an identifier, or a number when `number`).
-        const auto word = [&](bool number) {
-            spaces();
-            const std::size_t start = p;
-            if (p < text.size() &&
-                (number ? text[p] >= '0' && text[p] <= '9' : ccs::IsIdentifierStart(text[p]))) {
-                while (p < text.size() && ccs::IsIdentifierChar(text[p])) {
-                    ++p;
+        // A word from `at`: an identifier, or a number when `number`.
+        const auto word = [&spaces](const char*& at, const char* stop, bool number) {
+            spaces(at, stop);
+            const char* const start = at;
+            if (at < stop && (number ? *at >= '0' && *at <= '9' : ccs::IsIdentifierStart(*at))) {
+                while (at < stop && ccs::IsIdentifierChar(*at)) {
+                    ++at;
                 }
             }
-            return text.substr(start, p - start);
+            return std::string_view(start, static_cast<std::size_t>(at - start));
         };
-        const auto punct = [&](char c) {
-            spaces();
-            return p < text.size() && text[p] == c && ++p != 0;
+        const auto punct = [&spaces](const char*& at, const char* stop, char c) {
+            spaces(at, stop);
+            if (at < stop && *at == c) {
+                ++at;
+                return true;
+            }
+            return false;
         };
-        if (p < text.size() && ccs::IsIdentifierChar(text[p])) {
+        PlainUse use;
+        use.command = word(p, end, false);
+        if (use.command == "ROM") {
+            use.write = true;
+            if (!punct(p, end, '[') || word(p, end, true).empty() || !punct(p, end, ']') ||
+                !punct(p, end, '=')) {
+                return std::nullopt;
+            }
+            use.command = word(p, end, false);
+        }
+        if (use.command.empty() || IsWordOfTheLanguage(use.command) || !punct(p, end, '(')) {
             return std::nullopt;
         }
-        PlainWrite write;
-        if (!punct('[') || word(true).empty() || !punct(']') || !punct('=')) {
+        while (!punct(p, end, ')')) {
+            if (use.count == PlainUse::kMostArguments || (use.count > 0 && !punct(p, end, ','))) {
+                return std::nullopt;
+            }
+            PlainUse::Argument& argument = use.arguments[use.count++];
+            argument.name = word(p, end, false);
+            if (argument.name.empty()) {
+                argument.name = word(p, end, true);
+            } else if (punct(p, end, '.')) {
+                argument.module = argument.name;
+                argument.name = word(p, end, false);
+            }
+            if (argument.name.empty()) {
+                return std::nullopt;
+            }
+        }
+        spaces(p, end);
+        if (p != end) {
             return std::nullopt;
         }
-        write.command = word(false);
-        if (write.command.empty() || !punct('(')) {
-            return std::nullopt;
+        return use;
+    }
+
+    // The words the language gives a meaning of its own.
+    static bool IsWordOfTheLanguage(std::string_view word) {
+        switch (word.size()) {
+        case 2:
+            return word == "if" || word == "or";
+        case 3:
+            return word == "and" || word == "not" || word == "ROM";
+        case 4:
+            return word == "else" || word == "menu" || word == "flag" || word == "byte" ||
+                   word == "long";
+        case 5:
+            return word == "short" || word == "count";
+        case 6:
+            return word == "define" || word == "ROMTBL" || word == "import";
+        case 7:
+            return word == "default" || word == "command";
+        case 8:
+            return word == "setcount";
+        case 9:
+            return word == "insertbin";
+        default:
+            return false;
         }
-        write.label = word(false);
-        if (punct('.')) {
-            write.module = write.label;
-            write.label = word(false);
+    }
+
+    // The shape of a plain use in file f, as `key`: whether it writes, the
+    // command, and each argument's number or define (a label is a label);
+    // false when the command is none or an argument is neither. Sets
+    // quietLabels_ to the number of labels among the arguments.
+    bool QuietKey(std::size_t f, const PlainUse& use, std::string& key) {
+        const Resolution command = names_.Resolve(f, {}, use.command);
+        if (command.kind != Resolution::Kind::Definition) {
+            return false;
         }
-        if (write.label.empty() || !punct(')')) {
-            return std::nullopt;
+        key.clear();
+        const auto add = [&key](std::uint32_t number) {
+            key.append(reinterpret_cast<const char*>(&number), sizeof number);
+        };
+        key += use.write ? 'w' : 'c';
+        add(command.file);
+        add(command.index);
+        quietLabels_ = 0;
+        for (std::size_t a = 0; a < use.count; ++a) {
+            const PlainUse::Argument& argument = use.arguments[a];
+            if (!ccs::IsIdentifierStart(argument.name[0])) {
+                key += 'n';
+                add(static_cast<std::uint32_t>(argument.name.size()));
+                key += argument.name;
+                continue;
+            }
+            const Resolution found = names_.Resolve(f, argument.module, argument.name);
+            if (found.kind == Resolution::Kind::Labels) {
+                key += 'L';
+                ++quietLabels_;
+            } else if (found.kind == Resolution::Kind::Definition) {
+                key += 'd';
+                add(found.file);
+                add(found.index);
+            } else {
+                return false;
+            }
         }
-        spaces();
-        static constexpr std::array<std::string_view, 19> kKeywords = {
-            "if",     "else",  "menu",     "flag",    "not",      "and",    "or",
-            "byte",   "short", "long",     "ROM",     "ROMTBL",   "define", "command",
-            "import", "count", "setcount", "default", "insertbin"};
-        if (p != text.size() ||
-            std::find(kKeywords.begin(), kKeywords.end(), write.command) != kKeywords.end()) {
-            return std::nullopt;
-        }
-        return write;
+        return true;
     }
 
     // Whether the bytes of a command's use end with a jump or the end of
@@ -1657,9 +1733,10 @@ private:
     // Patterns of uses by their shape; past this many, no more are kept.
     static constexpr std::size_t kMostPatterns = 4096;
     std::unordered_map<std::string, Pattern> patterns_;
-    // By command (its file and index): whether a plain write of its use
-    // with a label is quiet (see Evaluate()).
-    std::unordered_map<std::uint64_t, bool> quietWrites_;
+    // By the shape of a plain use: whether it is quiet (see Evaluate()).
+    std::unordered_map<std::string, bool> quietUses_;
+    std::string quietKey_;
+    std::size_t quietLabels_ = 0;
     // Whether the bytes written were looked up at their address.
     bool addressConsulted_ = false;
     std::string patternKey_;
