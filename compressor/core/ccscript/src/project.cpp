@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -221,70 +222,90 @@ public:
         return found->second;
     }
 
-    // Indexes the imports of the modules that need it, once every module's
-    // imports are known; within a budget of as many entries as the project
-    // has labels and definitions, four times over.
+    // Indexes what the imports of the modules give, once every module's
+    // imports are known: one index for each list of imports that modules
+    // share (a project's dialogue files mostly import the same few), made
+    // where the modules that share it look names up often enough; within a
+    // budget of as many entries as the project has labels and definitions,
+    // four times over.
     void IndexImports() {
         std::size_t budget = 0;
         for (const FileState& state : files_) {
             budget += 4 * (state.definitions.size() + state.outline.labels.size());
         }
+        // The lists of imports and how often the modules of each look up.
+        std::map<std::vector<std::size_t>, std::size_t> lookups;
+        for (const FileState& state : files_) {
+            if (!state.imports.empty()) {
+                lookups[state.imports] +=
+                    state.outline.evaluations.size() + state.outline.references.size();
+            }
+        }
+        std::map<std::vector<std::size_t>, const ImportIndex*> made;
+        byScope_.assign(files_.size(), nullptr);
         for (std::size_t scope = 0; scope < files_.size(); ++scope) {
-            const FileState& state = files_[scope];
-            if (state.imports.size() < kIndexedImports ||
-                state.outline.evaluations.size() + state.outline.references.size() <
-                    kLookupsForIndex) {
+            const std::vector<std::size_t>& imports = files_[scope].imports;
+            if (imports.empty() || lookups[imports] < kLookupsForIndex) {
                 continue;
             }
-            std::size_t names = 0;
-            for (const std::size_t i : state.imports) {
-                names += files_[i].definitions.size() + files_[i].outline.labels.size();
+            const auto [at, fresh] = made.try_emplace(imports, nullptr);
+            if (fresh) {
+                at->second = Index(imports, budget);
             }
-            if (names > budget) {
-                continue;
-            }
-            budget -= names;
-            ImportIndex& byName = imports_[scope];
-            byName.Reserve(names);
-            const auto add = [&](std::string_view name, std::size_t hash, const Resolution& here) {
-                const auto [entry, added] = byName.TryEmplace(name, hash);
-                if (added) {
-                    *entry = {here, kNoIndex};
-                } else if (entry->second == kNoIndex) {
-                    entry->second = here.file;
-                }
-            };
-            for (const std::size_t i : state.imports) {
-                const FileState& other = files_[i];
-                other.definitions.ForEach([&](std::string_view name, std::uint32_t d) {
-                    add(name, NameHash(name), Resolution::Of(Resolution::Kind::Definition, i, d));
-                });
-                const std::string_view source = other.file->source;
-                for (std::size_t l = 0; l < other.outline.labels.size(); ++l) {
-                    const std::string_view name = other.outline.labels[l].Name(source);
-                    const std::size_t hash = NameHash(name);
-                    if (other.FirstLabel(name, hash) == l &&
-                        other.Definition(name, hash) == nullptr) {
-                        add(name, hash, Resolution::Of(Resolution::Kind::Labels, i, l));
-                    }
-                }
-            }
+            byScope_[scope] = at->second;
         }
     }
 
     // The index of a module's imports, or nullptr.
     const ImportIndex* ImportsOf(std::size_t scope) const {
-        const auto found = imports_.find(scope);
-        return found == imports_.end() ? nullptr : &found->second;
+        return scope < byScope_.size() ? byScope_[scope] : nullptr;
     }
 
 private:
-    static constexpr std::size_t kIndexedImports = 16;
     static constexpr std::size_t kLookupsForIndex = 64;
+
+    // The names that modules of these imports are given, or nullptr when
+    // they are more than the budget left.
+    const ImportIndex* Index(const std::vector<std::size_t>& imports, std::size_t& budget) {
+        std::size_t names = 0;
+        for (const std::size_t i : imports) {
+            names += files_[i].definitions.size() + files_[i].outline.labels.size();
+        }
+        if (names > budget) {
+            return nullptr;
+        }
+        budget -= names;
+        ImportIndex& byName = indexes_.emplace_back();
+        byName.Reserve(names);
+        const auto add = [&](std::string_view name, std::size_t hash, const Resolution& here) {
+            const auto [entry, added] = byName.TryEmplace(name, hash);
+            if (added) {
+                *entry = {here, kNoIndex};
+            } else if (entry->second == kNoIndex) {
+                entry->second = here.file;
+            }
+        };
+        for (const std::size_t i : imports) {
+            const FileState& other = files_[i];
+            other.definitions.ForEach([&](std::string_view name, std::uint32_t d) {
+                add(name, NameHash(name), Resolution::Of(Resolution::Kind::Definition, i, d));
+            });
+            const std::string_view source = other.file->source;
+            for (std::size_t l = 0; l < other.outline.labels.size(); ++l) {
+                const std::string_view name = other.outline.labels[l].Name(source);
+                const std::size_t hash = NameHash(name);
+                if (other.FirstLabel(name, hash) == l && other.Definition(name, hash) == nullptr) {
+                    add(name, hash, Resolution::Of(Resolution::Kind::Labels, i, l));
+                }
+            }
+        }
+        return &byName;
+    }
 
     const std::vector<FileState>& files_;
     std::unordered_map<std::string_view, std::size_t> byName_;
-    std::unordered_map<std::size_t, ImportIndex> imports_;
+    std::deque<ImportIndex> indexes_;
+    std::vector<const ImportIndex*> byScope_;
 };
 
 // Names looked up as the compiler looks them up, each name once in each
