@@ -751,7 +751,7 @@ public:
         };
         PlainUse use;
         use.command = word(p, end, false);
-        if (use.command == "ROM") {
+        if (Is(use.command, "ROM")) {
             use.write = true;
             if (!punct(p, end, '[') || word(p, end, true).empty() || !punct(p, end, ']') ||
                 !punct(p, end, '=')) {
@@ -785,26 +785,32 @@ public:
         return use;
     }
 
+    // Whether `text` is that word; its length is known where it is written,
+    // so that the comparison needs no call.
+    template <std::size_t N> static bool Is(std::string_view text, const char (&word)[N]) {
+        return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+    }
+
     // The words the language gives a meaning of its own.
     static bool IsWordOfTheLanguage(std::string_view word) {
         switch (word.size()) {
         case 2:
-            return word == "if" || word == "or";
+            return Is(word, "if") || Is(word, "or");
         case 3:
-            return word == "and" || word == "not" || word == "ROM";
+            return Is(word, "and") || Is(word, "not") || Is(word, "ROM");
         case 4:
-            return word == "else" || word == "menu" || word == "flag" || word == "byte" ||
-                   word == "long";
+            return Is(word, "else") || Is(word, "menu") || Is(word, "flag") || Is(word, "byte") ||
+                   Is(word, "long");
         case 5:
-            return word == "short" || word == "count";
+            return Is(word, "short") || Is(word, "count");
         case 6:
-            return word == "define" || word == "ROMTBL" || word == "import";
+            return Is(word, "define") || Is(word, "ROMTBL") || Is(word, "import");
         case 7:
-            return word == "default" || word == "command";
+            return Is(word, "default") || Is(word, "command");
         case 8:
-            return word == "setcount";
+            return Is(word, "setcount");
         case 9:
-            return word == "insertbin";
+            return Is(word, "insertbin");
         default:
             return false;
         }
