@@ -2366,6 +2366,18 @@ private:
                 // one that may not be: a lead byte past 0xCF is a
                 // character's first, so the run ends between characters.
                 std::size_t q = p + 1;
+                // Eight at a time while all eight are.
+                while (q + 8 <= string.end &&
+                       (kPlainPrinted[static_cast<unsigned char>(source[q])] &
+                        kPlainPrinted[static_cast<unsigned char>(source[q + 1])] &
+                        kPlainPrinted[static_cast<unsigned char>(source[q + 2])] &
+                        kPlainPrinted[static_cast<unsigned char>(source[q + 3])] &
+                        kPlainPrinted[static_cast<unsigned char>(source[q + 4])] &
+                        kPlainPrinted[static_cast<unsigned char>(source[q + 5])] &
+                        kPlainPrinted[static_cast<unsigned char>(source[q + 6])] &
+                        kPlainPrinted[static_cast<unsigned char>(source[q + 7])])) {
+                    q += 8;
+                }
                 while (q < string.end && IsPlainPrinted(source[q])) {
                     ++q;
                 }
