@@ -429,6 +429,30 @@ int WriteResult(const zumbrel::cli::Pipeline& pipeline, const std::string& outpu
     return 0;
 }
 
+// The results one after the other: to standard output each as it stands,
+// to a file joined, since the file is replaced as a whole.
+int WriteResults(const zumbrel::cli::Pipeline& pipeline, const std::string& output,
+                 const std::vector<std::string_view>& results, const std::string& report) {
+    if (output != "-") {
+        std::string joined;
+        for (const std::string_view result : results) {
+            joined += result;
+        }
+        return WriteResult(pipeline, output, joined, report);
+    }
+    zumbrel::cli::FileWriter writer(output);
+    for (const std::string_view result : results) {
+        if (!writer.Write(result)) {
+            Error(writer.Error());
+            return kFailure;
+        }
+    }
+    if (pipeline.CountsSizes() && !Report(report)) {
+        return kFailure;
+    }
+    return 0;
+}
+
 // The inputs file by file. In place, each file is rewritten whole when its
 // result differs; --check only names it; a file that fails is left as it is
 // and the others go on, and a file that another program changes meanwhile
@@ -438,7 +462,10 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
                 Scripts& scripts, Destination destination, const std::string& output) {
     bool failed = !list.errors.empty();
     bool changed = false;
-    std::string result;
+    // The results in order, each where its conversion keeps it; and with
+    // --check, the names of the files that would change.
+    std::vector<std::string_view> results;
+    std::string changing;
     SizeTally tally;
     std::string dictionaryReport;
     // Each file is read, converted, and (in place or checked) written or
@@ -461,9 +488,8 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
         const bool differs = conversion.result != converted[i].text;
         if (destination == Destination::Check && differs) {
             changed = true;
-            if (PrintOrFail(Shown(input.path) + "\n") != 0) {
-                return kFailure;
-            }
+            changing += Shown(input.path);
+            changing += '\n';
         } else if (destination == Destination::InPlace && differs) {
             zumbrel::cli::FileWriter writer(input.path);
             writer.ExpectUnchanged(converted[i].stamp, converted[i].text);
@@ -473,7 +499,7 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
                 continue;
             }
         } else if (!EachFileByItself(destination)) {
-            result += conversion.result;
+            results.push_back(conversion.result);
         }
         if (converted[i].notCompiled) {
             tally.AddNotCompiled(Shown(input.path));
@@ -489,7 +515,10 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
     Progress().Clear();
     if (!EachFileByItself(destination)) {
         return failed ? kFailure
-                      : WriteResult(pipeline, output, result, tally.Report() + dictionaryReport);
+                      : WriteResults(pipeline, output, results, tally.Report() + dictionaryReport);
+    }
+    if (!changing.empty() && PrintOrFail(changing) != 0) {
+        return kFailure;
     }
     if (pipeline.CountsSizes() && !Report(tally.Report() + dictionaryReport)) {
         return kFailure;
