@@ -177,6 +177,52 @@ TEST(StandardLibraryTest, ItsPointerWritesLandInKnownInterpreterSites) {
     }
 }
 
+// What an outline holds, by text and line rather than by offset.
+std::vector<std::string> OutlineSummary(std::string_view source) {
+    const zumbrel::ccs::Outline outline = zumbrel::ccs::ReadOutline(source);
+    std::vector<std::string> summary;
+    for (const auto& label : outline.labels) {
+        summary.push_back("label " + std::string(label.Name(source)) + ":" +
+                          std::to_string(label.line));
+    }
+    for (const auto& string : outline.strings) {
+        summary.push_back("string " +
+                          std::string(source.substr(string.string.begin,
+                                                    string.string.end - string.string.begin)));
+    }
+    for (const auto& reference : outline.references) {
+        summary.push_back("reference " + std::string(reference.Module(source)) + "." +
+                          std::string(reference.Name(source)) + ":" +
+                          std::to_string(reference.line) +
+                          (reference.reach == zumbrel::ccs::Reach::Raw ? " raw" : ""));
+    }
+    for (const auto& evaluation : outline.evaluations) {
+        summary.push_back(
+            "evaluation " +
+            std::string(source.substr(evaluation.begin, evaluation.end - evaluation.begin)) + ":" +
+            std::to_string(evaluation.line));
+    }
+    return summary;
+}
+
+// A write alone on its line ("ROM[..] = goto(label)", thousands of them in a
+// decompiled project's main file) is read in one go; it gives what reading
+// it token by token gives (as a comment behind it makes the reader do), up
+// to what the tokens after it see of it.
+TEST(Outline, APlainWriteReadsAsItsTokens) {
+    const std::vector<std::string> writes = {"ROM[0xC10000] = goto(l)",
+                                             "ROM[0x10] = hop(a, 5, m.b)", "ROM[32]=jump( c )\r",
+                                             "ROM [ 0x20 ] =\tpick(l , m)"};
+    for (const std::string& write : writes) {
+        const std::string before = "l: \"hi\" eob\n";
+        const std::string after = "\n(l)\nm: \"a\" eob x\n";
+        std::string slow = write;
+        slow.insert(write.back() == '\r' ? write.size() - 1 : write.size(), " // slow");
+        EXPECT_EQ(OutlineSummary(before + write + after), OutlineSummary(before + slow + after))
+            << write;
+    }
+}
+
 TEST(StandardLibraryTest, BothModulesReadAsSourcesWithTheirNames) {
     const auto modules = zumbrel::StandardLibraryModules();
     ASSERT_EQ(modules.size(), 2u);

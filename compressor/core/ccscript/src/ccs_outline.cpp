@@ -334,6 +334,14 @@ public:
     // Within a write into the ROM, read later as a whole: no name is taken.
     void Mute(bool muted) { muted_ = muted; }
 
+    // A token passed over that leaves the calls open as they were and names
+    // nothing: only remembered as one of the latest.
+    void Seen(const Token& token) {
+        latest_ = (latest_ + 1) % previous_.size();
+        previous_[latest_] = token;
+    }
+    static constexpr std::size_t kRemembered = 4;
+
     // `token` is taken now, `next` follows it.
     void Take(const Token& token, const Token& next) {
         if (token.kind == Kind::Punct) {
@@ -514,7 +522,7 @@ private:
     std::vector<Frame> frames_;
     std::size_t lost_ = 0;
     // The tokens taken last, the latest at `latest_`, earlier ones before it.
-    std::array<Token, 4> previous_{};
+    std::array<Token, kRemembered> previous_{};
     std::size_t latest_ = 0;
 };
 
@@ -668,6 +676,8 @@ private:
             if (depth_ == 1 && named) {
                 outline_.definitions.push_back(std::move(definition));
             }
+        } else if (AtWord("ROM") && PlainWrite()) {
+            // Done.
         } else if (AtWord("ROM") || AtWord("ROMTBL")) {
             // Read as a whole once the commands are known.
             const std::size_t begin = Offset(current_);
@@ -709,6 +719,93 @@ private:
         } else {
             Expression(text);
         }
+    }
+
+    // "ROM[number] = command(a, b, ..)" alone on its line (each argument a
+    // name, "module.name" or a number): the line a decompiled project's main
+    // file holds thousands of, read here in one go. What it gives is what
+    // reading it token by token gives: the write, to be read as a whole
+    // once the commands are, and nothing else but its last tokens, which
+    // the scanner remembers.
+    bool PlainWrite() {
+        const std::size_t begin = Offset(current_);
+        const std::size_t lineEnd = std::min(source_.find('\n', begin), source_.size());
+        const std::string_view line = source_.substr(0, lineEnd);
+        std::size_t p = begin + 3;
+        std::array<Token, ReferenceScanner::kRemembered> last{};
+        std::size_t count = 0;
+        const auto token = [&](Kind kind, std::size_t from) {
+            Token& made = last[count++ % last.size()];
+            made = Token{};
+            made.kind = kind;
+            made.text = line.substr(from, p - from);
+            made.line = current_.line;
+        };
+        const auto spaces = [&] {
+            while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) {
+                ++p;
+            }
+        };
+        const auto punct = [&](char c) {
+            spaces();
+            if (p < line.size() && line[p] == c) {
+                ++p;
+                token(Kind::Punct, p - 1);
+                return true;
+            }
+            return false;
+        };
+        // An identifier, or a number when `number`.
+        const auto word = [&](bool number) {
+            spaces();
+            const std::size_t from = p;
+            if (p < line.size() &&
+                (number ? line[p] >= '0' && line[p] <= '9' : IsIdentifierStart(line[p]))) {
+                while (p < line.size() && IsIdentifierChar(line[p])) {
+                    ++p;
+                }
+                token(number ? Kind::Number : Kind::Identifier, from);
+                return true;
+            }
+            return false;
+        };
+        token(Kind::Identifier, begin);
+        if (p < line.size() && IsIdentifierChar(line[p])) {
+            return false;
+        }
+        if (!punct('[') || !word(true) || !punct(']') || !punct('=') || !word(false) ||
+            IsKeyword(last[(count - 1) % last.size()].text) || !punct('(')) {
+            return false;
+        }
+        for (std::size_t arguments = 0; !punct(')'); ++arguments) {
+            if (arguments > 0 && !punct(',')) {
+                return false;
+            }
+            if (word(false)) {
+                if (punct('.') && !word(false)) {
+                    return false;
+                }
+            } else if (!word(true)) {
+                return false;
+            }
+        }
+        const std::size_t end = p;
+        spaces();
+        if (p < line.size() && !(line[p] == '\r' && p + 1 == line.size())) {
+            return false;
+        }
+        outline_.evaluations.push_back({static_cast<std::uint32_t>(begin),
+                                        static_cast<std::uint32_t>(end),
+                                        static_cast<std::uint32_t>(current_.line)});
+        for (std::size_t k = count > last.size() ? count - last.size() : 0; k < count; ++k) {
+            scanner_.Seen(last[k % last.size()]);
+        }
+        lexer_.SkipTo(end);
+        lastEnd_ = end;
+        taken_ += count;
+        current_ = lexer_.Next();
+        next_ = lexer_.Next();
+        return true;
     }
 
     void Expression(bool text) {

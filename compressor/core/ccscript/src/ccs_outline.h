@@ -46,6 +46,8 @@ class Lexer {
 public:
     explicit Lexer(std::string_view source);
     Token Next();
+    // Goes on from `offset`, on the same line, past tokens read otherwise.
+    void SkipTo(std::size_t offset) { p_ = offset; }
 
 private:
     std::string_view source_;
