@@ -620,7 +620,8 @@ public:
         // it is written), every use of that shape is.
         bool learnQuiet = false;
         const std::optional<PlainUse> use = MatchPlainUse(text);
-        if (use && QuietKey(f, *use, quietKey_)) {
+        // (One that names no label is told at once below.)
+        if (use && QuietKey(f, *use, quietKey_) && quietLabels_ > 0) {
             const auto known = quietUses_.find(quietKey_);
             if (known != quietUses_.end() && known->second) {
                 return;
