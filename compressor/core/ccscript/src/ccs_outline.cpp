@@ -224,26 +224,32 @@ bool IsPunct(const Token& token, char c) {
     return token.kind == Kind::Punct && token.text[0] == c;
 }
 
+// Whether `text` is that word; its length is known where it is written, so
+// that the comparison needs no call.
+template <std::size_t N> bool Is(std::string_view text, const char (&word)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+}
+
 bool IsKeyword(std::string_view word) {
     // By length: most words are looked at once.
     switch (word.size()) {
     case 2:
-        return word == "if" || word == "or";
+        return Is(word, "if") || Is(word, "or");
     case 3:
-        return word == "and" || word == "not" || word == "ROM";
+        return Is(word, "and") || Is(word, "not") || Is(word, "ROM");
     case 4:
-        return word == "else" || word == "menu" || word == "flag" || word == "byte" ||
-               word == "long";
+        return Is(word, "else") || Is(word, "menu") || Is(word, "flag") || Is(word, "byte") ||
+               Is(word, "long");
     case 5:
-        return word == "short" || word == "count";
+        return Is(word, "short") || Is(word, "count");
     case 6:
-        return word == "define" || word == "ROMTBL" || word == "import";
+        return Is(word, "define") || Is(word, "ROMTBL") || Is(word, "import");
     case 7:
-        return word == "default" || word == "command";
+        return Is(word, "default") || Is(word, "command");
     case 8:
-        return word == "setcount";
+        return Is(word, "setcount");
     case 9:
-        return word == "insertbin";
+        return Is(word, "insertbin");
     default:
         return false;
     }
@@ -498,7 +504,7 @@ private:
                                    (IsPunct(next, ')') || IsPunct(next, ','));
         if (wholeArgument && lost_ == 0 && !frames_.empty() && !frames_.back().function.empty()) {
             const Frame& frame = frames_.back();
-            if ((frame.function == "goto" || frame.function == "call") && frame.argument == 0) {
+            if ((Is(frame.function, "goto") || Is(frame.function, "call")) && frame.argument == 0) {
                 reach = Reach::Interpreter;
             } else {
                 // The outermost of the calls around it is read as a whole.
@@ -555,7 +561,7 @@ public:
                                    : Label::kNone;
             label.endsWithStatement =
                 first.kind == Kind::Identifier &&
-                (first.text == "goto" || first.text == "end" || first.text == "eob");
+                (Is(first.text, "goto") || Is(first.text, "end") || Is(first.text, "eob"));
             // A command of the project's own: whether its bytes end the text
             // is known once the commands are.
             const bool call = first.kind == Kind::Identifier && !IsKeyword(first.text) &&
@@ -572,8 +578,8 @@ private:
     const Token& Current() const { return current_; }
     bool At(Kind kind) const { return current_.kind == kind; }
     bool AtPunct(char c) const { return IsPunct(current_, c); }
-    bool AtWord(std::string_view word) const {
-        return At(Kind::Identifier) && current_.text == word;
+    template <std::size_t N> bool AtWord(const char (&word)[N]) const {
+        return At(Kind::Identifier) && Is(current_.text, word);
     }
     bool NextIsPunct(char c) const { return IsPunct(next_, c); }
 
