@@ -513,8 +513,13 @@ std::string CompressWith(const Automaton& ac, std::string_view text, std::size_t
                          const std::uint8_t* interiors) {
     chunk = ClampChunk(chunk);
     const std::size_t capacity = WindowCapacity(text.size(), chunk);
-    Workspace workspace(capacity, false);
-    std::vector<char> emitted(Workspace::OutputRoom(capacity));
+    // Kept from call to call on this thread, as a project's files are
+    // compressed one after the other.
+    Workspace& workspace = ThreadWorkspace(capacity);
+    thread_local std::vector<char> emitted;
+    if (emitted.size() < Workspace::OutputRoom(workspace.capacity())) {
+        emitted.resize(Workspace::OutputRoom(workspace.capacity()));
+    }
     std::string out;
     ForEachWindow(ac, text, chunk, [&](const Window& window) {
         char* dest = emitted.data();
