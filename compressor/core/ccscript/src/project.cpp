@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <stdexcept>
 #include <unordered_map>
@@ -598,9 +599,28 @@ void Lex(std::string_view text, std::size_t lines, bool sameLine, std::vector<cc
 // which they read, and the printed marks of the calls each one reads.
 class CommandReader {
 public:
+    // What the readers of a project learn of the shapes of plain uses (see
+    // Evaluate()), shared among them.
+    class QuietUses {
+    public:
+        std::optional<bool> Find(const std::string& key) const {
+            const std::shared_lock lock(mutex_);
+            const auto found = quiet_.find(key);
+            return found == quiet_.end() ? std::nullopt : std::optional<bool>(found->second);
+        }
+        void Add(const std::string& key, bool quiet) {
+            const std::unique_lock lock(mutex_);
+            quiet_.emplace(key, quiet);
+        }
+
+    private:
+        mutable std::shared_mutex mutex_;
+        std::unordered_map<std::string, bool> quiet_;
+    };
+
     CommandReader(std::vector<FileState>& states, const LabelNames& labelNames,
-                  const Modules& modules)
-        : states_(states), labelNames_(labelNames), names_(states, modules) {}
+                  const Modules& modules, QuietUses& shared)
+        : states_(states), labelNames_(labelNames), names_(states, modules), shared_(shared) {}
 
     // Reads one call or write of file f; the names it reads raw go to
     // `raw`, in order.
@@ -622,7 +642,13 @@ public:
         const std::optional<PlainUse> use = MatchPlainUse(text);
         // (One that names no label is told at once below.)
         if (use && QuietKey(f, *use, quietKey_) && quietLabels_ > 0) {
-            const auto known = quietUses_.find(quietKey_);
+            auto known = quietUses_.find(quietKey_);
+            if (known == quietUses_.end()) {
+                // Learned by another reader, perhaps.
+                if (const std::optional<bool> quiet = shared_.Find(quietKey_)) {
+                    known = quietUses_.emplace(quietKey_, *quiet).first;
+                }
+            }
             if (known != quietUses_.end() && known->second) {
                 return;
             }
@@ -673,6 +699,7 @@ public:
                 quiet = quiet && use.interpreter && !use.raw;
             }
             quietUses_.emplace(quietKey_, quiet);
+            shared_.Add(quietKey_, quiet);
         }
     }
 
@@ -1762,7 +1789,9 @@ private:
     static constexpr std::size_t kMostPatterns = 4096;
     std::unordered_map<std::string, Pattern> patterns_;
     // By the shape of a plain use: whether it is quiet (see Evaluate()).
+    // Learned here, and learned by all readers.
     std::unordered_map<std::string, bool> quietUses_;
+    QuietUses& shared_;
     std::string quietKey_;
     std::size_t quietLabels_ = 0;
     // Whether the bytes written were looked up at their address.
@@ -1929,7 +1958,8 @@ private:
                      static_cast<std::uint32_t>(std::min(count, first + kCallsInPiece))});
             }
         }
-        commandReaders_.push_back(std::make_unique<CommandReader>(states_, labelNames_, *modules_));
+        commandReaders_.push_back(
+            std::make_unique<CommandReader>(states_, labelNames_, *modules_, quietUses_));
         std::vector<CommandReader*> idle{commandReaders_.front().get()};
         std::mutex readers;
         std::vector<std::vector<RawUse>> raw(pieces.size());
@@ -1938,8 +1968,8 @@ private:
             {
                 const std::lock_guard<std::mutex> lock(readers);
                 if (idle.empty()) {
-                    commandReaders_.push_back(
-                        std::make_unique<CommandReader>(states_, labelNames_, *modules_));
+                    commandReaders_.push_back(std::make_unique<CommandReader>(
+                        states_, labelNames_, *modules_, quietUses_));
                     idle.push_back(commandReaders_.back().get());
                 }
                 reader = idle.back();
@@ -2637,6 +2667,7 @@ private:
     static constexpr std::size_t kCallsInPiece = 512;
     // The readers of calls, one a thread; the first also reads the calls
     // that end labels.
+    CommandReader::QuietUses quietUses_;
     std::vector<std::unique_ptr<CommandReader>> commandReaders_;
 };
 
