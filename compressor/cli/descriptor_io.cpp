@@ -10,41 +10,32 @@ namespace zumbrel::cli {
 
 namespace {
 
-// Reads into `text` with `room` bytes of space to start with.
-bool ReadInto(int fd, LargeBuffer& text, std::size_t room) {
-    std::size_t used = text.size();
-    text.reserve(used + room);
-    while (true) {
-        if (used == text.capacity()) {
-            text.resize(used);
-            text.reserve(text.capacity() * 2);
-        }
-        const ssize_t got = ::read(fd, text.data() + used, text.capacity() - used);
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            text.resize(used);
-            return false;
-        }
-        used += static_cast<std::size_t>(got);
-    }
+// The room a buffer has to be read into: a LargeBuffer's is its capacity,
+// beyond its size; a string's is its size, its bytes made ahead.
+std::size_t Room(const LargeBuffer& text) {
+    return text.capacity();
+}
+std::size_t Room(const std::string& text) {
+    return text.size();
+}
+void MakeRoom(LargeBuffer& text, std::size_t used, std::size_t room) {
     text.resize(used);
-    return true;
+    text.reserve(room);
+}
+void MakeRoom(std::string& text, std::size_t /*used*/, std::size_t room) {
+    text.resize(room);
 }
 
-// The same into a string, which is sized to what it holds at the end.
-bool ReadInto(int fd, std::string& text, std::size_t room) {
+// Reads into `text` with `room` bytes of space to start with; `text` holds
+// just what it held and what was read after.
+template <typename Text> bool ReadInto(int fd, Text& text, std::size_t room) {
     std::size_t used = text.size();
-    text.resize(used + room);
+    MakeRoom(text, used, used + room);
     while (true) {
-        if (used == text.size()) {
-            text.resize(text.size() * 2);
+        if (used == Room(text)) {
+            MakeRoom(text, used, Room(text) * 2);
         }
-        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+        const ssize_t got = ::read(fd, text.data() + used, Room(text) - used);
         if (got == 0) {
             break;
         }

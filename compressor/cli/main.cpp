@@ -413,14 +413,25 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
     return converted;
 }
 
-// Writes the result whole to `output` ("-" is standard output), then the
-// size report when asked for.
-int WriteResult(const zumbrel::cli::Pipeline& pipeline, const std::string& output,
-                std::string_view result, const std::string& report) {
+// Writes the results one after the other to `output` ("-" is standard
+// output), then the size report when asked for: to standard output each as
+// it stands, to a file joined, since the file is replaced as a whole.
+int WriteResults(const zumbrel::cli::Pipeline& pipeline, const std::string& output,
+                 const std::vector<std::string_view>& results, const std::string& report) {
+    std::string joined;
+    std::vector<std::string_view> pieces = results;
+    if (output != "-" && results.size() != 1) {
+        for (const std::string_view result : results) {
+            joined += result;
+        }
+        pieces = {joined};
+    }
     zumbrel::cli::FileWriter writer(output);
-    if (!writer.Write(result)) {
-        Error(writer.Error());
-        return kFailure;
+    for (const std::string_view piece : pieces) {
+        if (!writer.Write(piece)) {
+            Error(writer.Error());
+            return kFailure;
+        }
     }
     // A report that cannot be written is a failure as well.
     if (pipeline.CountsSizes() && !Report(report)) {
@@ -429,28 +440,9 @@ int WriteResult(const zumbrel::cli::Pipeline& pipeline, const std::string& outpu
     return 0;
 }
 
-// The results one after the other: to standard output each as it stands,
-// to a file joined, since the file is replaced as a whole.
-int WriteResults(const zumbrel::cli::Pipeline& pipeline, const std::string& output,
-                 const std::vector<std::string_view>& results, const std::string& report) {
-    if (output != "-") {
-        std::string joined;
-        for (const std::string_view result : results) {
-            joined += result;
-        }
-        return WriteResult(pipeline, output, joined, report);
-    }
-    zumbrel::cli::FileWriter writer(output);
-    for (const std::string_view result : results) {
-        if (!writer.Write(result)) {
-            Error(writer.Error());
-            return kFailure;
-        }
-    }
-    if (pipeline.CountsSizes() && !Report(report)) {
-        return kFailure;
-    }
-    return 0;
+int WriteResult(const zumbrel::cli::Pipeline& pipeline, const std::string& output,
+                std::string_view result, const std::string& report) {
+    return WriteResults(pipeline, output, {result}, report);
 }
 
 // The inputs file by file. In place, each file is rewritten whole when its

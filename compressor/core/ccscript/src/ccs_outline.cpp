@@ -23,6 +23,31 @@ std::size_t LineAt(std::string_view source, std::size_t offset) {
                    std::count(source.begin(), source.begin() + static_cast<long>(offset), '\n'));
 }
 
+bool IsKeyword(std::string_view word) {
+    // By length: most words are looked at once.
+    switch (word.size()) {
+    case 2:
+        return Is(word, "if") || Is(word, "or");
+    case 3:
+        return Is(word, "and") || Is(word, "not") || Is(word, "ROM");
+    case 4:
+        return Is(word, "else") || Is(word, "menu") || Is(word, "flag") || Is(word, "byte") ||
+               Is(word, "long");
+    case 5:
+        return Is(word, "short") || Is(word, "count");
+    case 6:
+        return Is(word, "define") || Is(word, "ROMTBL") || Is(word, "import");
+    case 7:
+        return Is(word, "default") || Is(word, "command");
+    case 8:
+        return Is(word, "setcount");
+    case 9:
+        return Is(word, "insertbin");
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 void CheckUtf8(std::string_view source) {
@@ -222,37 +247,6 @@ namespace {
 
 bool IsPunct(const Token& token, char c) {
     return token.kind == Kind::Punct && token.text[0] == c;
-}
-
-// Whether `text` is that word; its length is known where it is written, so
-// that the comparison needs no call.
-template <std::size_t N> bool Is(std::string_view text, const char (&word)[N]) {
-    return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
-}
-
-bool IsKeyword(std::string_view word) {
-    // By length: most words are looked at once.
-    switch (word.size()) {
-    case 2:
-        return Is(word, "if") || Is(word, "or");
-    case 3:
-        return Is(word, "and") || Is(word, "not") || Is(word, "ROM");
-    case 4:
-        return Is(word, "else") || Is(word, "menu") || Is(word, "flag") || Is(word, "byte") ||
-               Is(word, "long");
-    case 5:
-        return Is(word, "short") || Is(word, "count");
-    case 6:
-        return Is(word, "define") || Is(word, "ROMTBL") || Is(word, "import");
-    case 7:
-        return Is(word, "default") || Is(word, "command");
-    case 8:
-        return Is(word, "setcount");
-    case 9:
-        return Is(word, "insertbin");
-    default:
-        return false;
-    }
 }
 
 // Keeps the references that can decide anything: a name reached by the

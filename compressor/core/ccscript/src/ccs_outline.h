@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -174,6 +175,15 @@ struct Outline {
 // all: an unterminated string or comment, a line break in a string, bytes
 // that are not UTF-8; and for a source larger than kMaxSourceBytes.
 Outline ReadOutline(std::string_view source);
+
+// Whether `text` is that word; its length is known where it is written, so
+// that the comparison needs no call.
+template <std::size_t N> inline bool Is(std::string_view text, const char (&word)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+}
+
+// Whether a word is one the language gives a meaning of its own.
+bool IsKeyword(std::string_view word);
 
 // The module a file or an import names: the part of its last path
 // component before the first ".".

@@ -779,7 +779,7 @@ public:
         };
         PlainUse use;
         use.command = word(p, end, false);
-        if (Is(use.command, "ROM")) {
+        if (ccs::Is(use.command, "ROM")) {
             use.write = true;
             if (!punct(p, end, '[') || word(p, end, true).empty() || !punct(p, end, ']') ||
                 !punct(p, end, '=')) {
@@ -787,7 +787,7 @@ public:
             }
             use.command = word(p, end, false);
         }
-        if (use.command.empty() || IsWordOfTheLanguage(use.command) || !punct(p, end, '(')) {
+        if (use.command.empty() || ccs::IsKeyword(use.command) || !punct(p, end, '(')) {
             return std::nullopt;
         }
         while (!punct(p, end, ')')) {
@@ -811,37 +811,6 @@ public:
             return std::nullopt;
         }
         return use;
-    }
-
-    // Whether `text` is that word; its length is known where it is written,
-    // so that the comparison needs no call.
-    template <std::size_t N> static bool Is(std::string_view text, const char (&word)[N]) {
-        return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
-    }
-
-    // The words the language gives a meaning of its own.
-    static bool IsWordOfTheLanguage(std::string_view word) {
-        switch (word.size()) {
-        case 2:
-            return Is(word, "if") || Is(word, "or");
-        case 3:
-            return Is(word, "and") || Is(word, "not") || Is(word, "ROM");
-        case 4:
-            return Is(word, "else") || Is(word, "menu") || Is(word, "flag") || Is(word, "byte") ||
-                   Is(word, "long");
-        case 5:
-            return Is(word, "short") || Is(word, "count");
-        case 6:
-            return Is(word, "define") || Is(word, "ROMTBL") || Is(word, "import");
-        case 7:
-            return Is(word, "default") || Is(word, "command");
-        case 8:
-            return Is(word, "setcount");
-        case 9:
-            return Is(word, "insertbin");
-        default:
-            return false;
-        }
     }
 
     // The shape of a plain use in file f, as `key`: whether it writes, the
