@@ -73,7 +73,8 @@ private:
     static constexpr std::uint32_t kIndexBits = 0x00FFFFFF;
 
     std::uint32_t TagOf(std::size_t hash) const {
-        return tagged_ ? static_cast<std::uint32_t>(hash >> 56) << 24 : 0;
+        // The hash's top byte (its low bits choose the slot).
+        return tagged_ ? static_cast<std::uint32_t>(hash >> (8 * sizeof hash - 8)) << 24 : 0;
     }
     std::uint32_t IndexIn(std::uint32_t slot) const { return tagged_ ? slot & kIndexBits : slot; }
 

@@ -67,7 +67,7 @@ public:
         if (!Empty(entry)) {
             return {&entry.value, false};
         }
-        entry = Entry{name, scope, static_cast<std::uint32_t>(mixed >> 32), generation_, Value{}};
+        entry = Entry{name, scope, TagOf(mixed), generation_, Value{}};
         ++used_;
         return {&entry.value, true};
     }
@@ -99,6 +99,12 @@ private:
         return entry.name.data() == nullptr || entry.generation != generation_;
     }
 
+    // Bits of a hash other than those that choose the slot: its upper half
+    // (all of it where a hash has 32 bits).
+    static std::uint32_t TagOf(std::size_t mixed) {
+        return static_cast<std::uint32_t>(mixed >> (sizeof mixed > 4 ? 32 : 0));
+    }
+
     static std::size_t Mix(std::size_t hash, std::uint32_t scope) {
         return hash ^ (scope * 0x9E3779B97F4A7C15ULL);
     }
@@ -106,7 +112,7 @@ private:
     // The slot holding that name, or the empty one where it would go.
     std::size_t SlotOf(std::string_view name, std::size_t mixed, std::uint32_t scope) const {
         const std::size_t mask = slots_.size() - 1;
-        const auto tag = static_cast<std::uint32_t>(mixed >> 32);
+        const auto tag = TagOf(mixed);
         for (std::size_t i = mixed & mask;; i = (i + 1) & mask) {
             const Entry& entry = slots_[i];
             if (Empty(entry) || (entry.tag == tag && entry.scope == scope && entry.name == name)) {

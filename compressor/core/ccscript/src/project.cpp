@@ -2367,15 +2367,13 @@ private:
                 // character's first, so the run ends between characters.
                 std::size_t q = p + 1;
                 // Eight at a time while all eight are.
+                const auto plain = [&](std::size_t at) {
+                    return static_cast<unsigned>(
+                        kPlainPrinted[static_cast<unsigned char>(source[at])]);
+                };
                 while (q + 8 <= string.end &&
-                       (kPlainPrinted[static_cast<unsigned char>(source[q])] &
-                        kPlainPrinted[static_cast<unsigned char>(source[q + 1])] &
-                        kPlainPrinted[static_cast<unsigned char>(source[q + 2])] &
-                        kPlainPrinted[static_cast<unsigned char>(source[q + 3])] &
-                        kPlainPrinted[static_cast<unsigned char>(source[q + 4])] &
-                        kPlainPrinted[static_cast<unsigned char>(source[q + 5])] &
-                        kPlainPrinted[static_cast<unsigned char>(source[q + 6])] &
-                        kPlainPrinted[static_cast<unsigned char>(source[q + 7])])) {
+                       (plain(q) & plain(q + 1) & plain(q + 2) & plain(q + 3) & plain(q + 4) &
+                        plain(q + 5) & plain(q + 6) & plain(q + 7)) != 0) {
                     q += 8;
                 }
                 while (q < string.end && IsPlainPrinted(source[q])) {
