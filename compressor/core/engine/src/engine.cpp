@@ -516,15 +516,14 @@ std::string CompressWith(const Automaton& ac, std::string_view text, std::size_t
     // Kept from call to call on this thread, as a project's files are
     // compressed one after the other.
     Workspace& workspace = ThreadWorkspace(capacity);
-    thread_local std::vector<char> emitted;
-    if (emitted.size() < Workspace::OutputRoom(workspace.capacity())) {
-        emitted.resize(Workspace::OutputRoom(workspace.capacity()));
-    }
+    // Taken without clearing: only what a window writes is touched.
+    thread_local Scratch<char> room;
+    char* const emitted = room.Get(Workspace::OutputRoom(workspace.capacity()));
     std::string out;
     ForEachWindow(ac, text, chunk, [&](const Window& window) {
-        char* dest = emitted.data();
+        char* dest = emitted;
         const std::size_t next = workspace.Process(ac, window, interiors, dest);
-        out.append(emitted.data(), static_cast<std::size_t>(dest - emitted.data()));
+        out.append(emitted, static_cast<std::size_t>(dest - emitted));
         if (window.a == 0) {
             detail::ReserveAsFirstPartGrew(out, next, text.size());
         }
