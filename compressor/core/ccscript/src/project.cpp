@@ -2628,12 +2628,10 @@ private:
     // For the names read here, on this thread.
     std::optional<Names> names_;
     std::vector<ccs::Token> braceTokens_;
-    // The readers of calls, one a thread; the first also reads the calls
-    // that end labels.
     // Calls read in one piece of work.
     static constexpr std::size_t kCallsInPiece = 512;
-    // The readers of calls, one a thread; the first also reads the calls
-    // that end labels.
+    // What the readers learn of plain uses, and the readers, one a thread;
+    // the first also reads the calls that end labels.
     CommandReader::QuietUses quietUses_;
     std::vector<std::unique_ptr<CommandReader>> commandReaders_;
 };
