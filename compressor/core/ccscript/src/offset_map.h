@@ -51,14 +51,6 @@ public:
         }
         return *value;
     }
-    // The value at an offset, added as Value() if there is none.
-    Value& operator[](std::size_t offset) {
-        auto found = Lower(offset);
-        if (found == entries_.end() || found->first != offset) {
-            found = entries_.insert(found, {static_cast<std::uint32_t>(offset), Value()});
-        }
-        return found->second;
-    }
 
 private:
     static bool Less(const Entry& a, const Entry& b) { return a.first < b.first; }

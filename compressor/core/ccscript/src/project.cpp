@@ -641,7 +641,11 @@ public:
         bool learnQuiet = false;
         const std::optional<PlainUse> use = MatchPlainUse(text);
         // (One that names no label is told at once below.)
-        if (use && QuietKey(f, *use, quietKey_) && quietLabels_ > 0) {
+        std::optional<std::size_t> labels;
+        if (use) {
+            labels = QuietKey(f, *use, quietKey_);
+        }
+        if (labels && *labels > 0) {
             auto known = quietUses_.find(quietKey_);
             if (known == quietUses_.end()) {
                 // Learned by another reader, perhaps.
@@ -694,7 +698,7 @@ public:
         if (learnQuiet) {
             // Quiet: its labels the only uses, each reached through the
             // interpreter by the bytes alone, whatever the address.
-            bool quiet = !addressConsulted_ && uses_.All().size() == quietLabels_;
+            bool quiet = !addressConsulted_ && uses_.All().size() == *labels;
             for (const auto& [tag, use] : uses_.All()) {
                 quiet = quiet && use.interpreter && !use.raw;
             }
@@ -814,43 +818,32 @@ public:
     }
 
     // The shape of a plain use in file f, as `key`: whether it writes, the
-    // command, and each argument's number or define (a label is a label);
-    // false when the command is none or an argument is neither. Sets
-    // quietLabels_ to the number of labels among the arguments.
-    bool QuietKey(std::size_t f, const PlainUse& use, std::string& key) {
+    // command, and each argument a number, a label or a define. Gives the
+    // number of labels among the arguments, or nothing when the command is
+    // none or an argument is neither.
+    std::optional<std::size_t> QuietKey(std::size_t f, const PlainUse& use, std::string& key) {
         const Resolution command = names_.Resolve(f, {}, use.command);
         if (command.kind != Resolution::Kind::Definition) {
-            return false;
+            return std::nullopt;
         }
-        key.clear();
-        const auto add = [&key](std::uint32_t number) {
-            key.append(reinterpret_cast<const char*>(&number), sizeof number);
-        };
-        key += use.write ? 'w' : 'c';
-        add(command.file);
-        add(command.index);
-        quietLabels_ = 0;
+        ShapeKey shape(key);
+        shape.Add(use.write ? 1 : 0);
+        shape.Add(command.file);
+        shape.Add(command.index);
+        std::size_t labels = 0;
         for (std::size_t a = 0; a < use.count; ++a) {
             const PlainUse::Argument& argument = use.arguments[a];
             if (!ccs::IsIdentifierStart(argument.name[0])) {
-                key += 'n';
-                add(static_cast<std::uint32_t>(argument.name.size()));
-                key += argument.name;
+                shape.Number(argument.name);
                 continue;
             }
             const Resolution found = names_.Resolve(f, argument.module, argument.name);
-            if (found.kind == Resolution::Kind::Labels) {
-                key += 'L';
-                ++quietLabels_;
-            } else if (found.kind == Resolution::Kind::Definition) {
-                key += 'd';
-                add(found.file);
-                add(found.index);
-            } else {
-                return false;
+            if (!shape.Name(found, true)) {
+                return std::nullopt;
             }
+            labels += found.kind == Resolution::Kind::Labels ? 1 : 0;
         }
-        return true;
+        return labels;
     }
 
     // Whether the bytes of a command's use end with a jump or the end of
@@ -1479,6 +1472,40 @@ private:
     // filled in from it. A real project uses a handful of commands thousands
     // of times this way ("goto(label)", "yes_no(a, b)").
 
+    // The key of a use's shape, written into `key`: numbers as their bytes,
+    // then each argument a number (by its text), a label (followed or not)
+    // or a define (which one).
+    class ShapeKey {
+    public:
+        explicit ShapeKey(std::string& key) : key_(key) { key_.clear(); }
+        void Add(std::size_t number) {
+            key_.append(reinterpret_cast<const char*>(&number), sizeof number);
+        }
+        void Number(std::string_view text) {
+            key_ += 'n';
+            Add(text.size());
+            key_ += text;
+        }
+        // An argument that is a name, as it resolves: false when it is
+        // neither a label nor a define.
+        bool Name(const Resolution& found, bool followed) {
+            if (found.kind == Resolution::Kind::Labels) {
+                key_ += followed ? 'L' : 'l';
+                return true;
+            }
+            if (found.kind == Resolution::Kind::Definition) {
+                key_ += 'd';
+                Add(found.file);
+                Add(found.index);
+                return true;
+            }
+            return false;
+        }
+
+    private:
+        std::string& key_;
+    };
+
     // One argument of a use, as far as the pattern goes.
     struct PatternArgument {
         // The label's name (its last token, and its module), or nothing.
@@ -1505,23 +1532,17 @@ private:
     // numbers, labels and defines (each named by one name on one line).
     bool PatternKey(const Resolution& resolution, const Scope& scope, std::string& key,
                     std::vector<PatternArgument>& arguments) {
-        key.clear();
         arguments.clear();
-        // Numbers as their bytes, a number given as its text behind its length.
-        const auto add = [&key](std::size_t number) {
-            key.append(reinterpret_cast<const char*>(&number), sizeof number);
-        };
-        add(resolution.file);
-        add(resolution.index);
-        add(static_cast<std::size_t>(scope.depth));
+        ShapeKey shape(key);
+        shape.Add(resolution.file);
+        shape.Add(resolution.index);
+        shape.Add(static_cast<std::size_t>(scope.depth));
         for (const Scope::Argument& argument : scope.arguments) {
             const std::vector<ccs::Token>& tokens = *argument.scope->tokens;
             const std::size_t length = argument.end - argument.begin;
             const ccs::Token& first = tokens[argument.begin];
             if (length == 1 && first.kind == ccs::Kind::Number) {
-                key += 'n';
-                add(first.text.size());
-                key += first.text;
+                shape.Number(first.text);
                 arguments.push_back({});
                 continue;
             }
@@ -1539,16 +1560,13 @@ private:
                 return false;
             }
             const Resolution found = names_.Resolve(argument.scope->module, module, name.text);
-            if (found.kind == Resolution::Kind::Labels) {
-                key += argument.scope->followed ? 'L' : 'l';
-                arguments.push_back({&name, module, argument.scope->followed});
-            } else if (found.kind == Resolution::Kind::Definition) {
-                key += 'd';
-                add(found.file);
-                add(found.index);
-                arguments.push_back({});
-            } else {
+            if (!shape.Name(found, argument.scope->followed)) {
                 return false;
+            }
+            if (found.kind == Resolution::Kind::Labels) {
+                arguments.push_back({&name, module, argument.scope->followed});
+            } else {
+                arguments.push_back({});
             }
         }
         return true;
@@ -1762,7 +1780,6 @@ private:
     std::unordered_map<std::string, bool> quietUses_;
     QuietUses& shared_;
     std::string quietKey_;
-    std::size_t quietLabels_ = 0;
     // Whether the bytes written were looked up at their address.
     bool addressConsulted_ = false;
     std::string patternKey_;
