@@ -181,14 +181,26 @@ TEST(StandardLibraryTest, ItsPointerWritesLandInKnownInterpreterSites) {
 std::vector<std::string> OutlineSummary(std::string_view source) {
     const zumbrel::ccs::Outline outline = zumbrel::ccs::ReadOutline(source);
     std::vector<std::string> summary;
+    const auto text = [&](std::uint32_t begin, std::uint32_t end) {
+        return std::string(source.substr(begin, end - begin));
+    };
     for (const auto& label : outline.labels) {
+        std::string ending = label.endsWithStatement ? " ends" : "";
+        if (label.lastString != zumbrel::ccs::Label::kNone) {
+            const auto& last = outline.strings[label.lastString].string;
+            ending += " string " + text(last.begin, last.end);
+        }
+        if (label.lastCallBegin != zumbrel::ccs::Label::kNone) {
+            ending += " call " + text(label.lastCallBegin, label.lastCallEnd);
+        }
         summary.push_back("label " + std::string(label.Name(source)) + ":" +
-                          std::to_string(label.line));
+                          std::to_string(label.line) + ending);
     }
     for (const auto& string : outline.strings) {
-        summary.push_back("string " +
-                          std::string(source.substr(string.string.begin,
-                                                    string.string.end - string.string.begin)));
+        summary.push_back("string " + text(string.string.begin, string.string.end) + ":" +
+                          std::to_string(string.string.line) + " of " +
+                          std::string(outline.labels[string.label].Name(source)) +
+                          (string.argument ? " argument" : ""));
     }
     for (const auto& reference : outline.references) {
         summary.push_back("reference " + std::string(reference.Module(source)) + "." +
@@ -220,6 +232,58 @@ TEST(Outline, APlainWriteReadsAsItsTokens) {
         slow.insert(write.back() == '\r' ? write.size() - 1 : write.size(), " // slow");
         EXPECT_EQ(OutlineSummary(before + write + after), OutlineSummary(before + slow + after))
             << write;
+    }
+}
+
+// The source with a comment behind every line, which makes the reader take
+// each line token by token.
+std::string ReadSlowly(std::string_view source) {
+    std::string slow;
+    for (std::size_t begin = 0; begin < source.size();) {
+        const std::size_t end = std::min(source.find('\n', begin), source.size());
+        slow += source.substr(begin, end - begin);
+        slow += " // slow";
+        if (end < source.size()) {
+            slow += '\n';
+        }
+        begin = end + 1;
+    }
+    return slow;
+}
+
+// What the slowly read source's outline holds, without the comments that
+// texts over several lines take in.
+std::vector<std::string> SlowOutlineSummary(std::string_view source) {
+    std::vector<std::string> summary = OutlineSummary(ReadSlowly(source));
+    for (std::string& entry : summary) {
+        for (std::size_t at; (at = entry.find(" // slow\n")) != std::string::npos;) {
+            entry.erase(at, 8);
+        }
+    }
+    return summary;
+}
+
+// Lines of plain statements (the most of a dialogue file) are read in one
+// go; they give what reading them token by token gives, and so does each
+// line that only looks like one.
+TEST(Outline, PlainLinesReadAsTheirTokens) {
+    const std::vector<std::string> sources = {
+        "l: \"a\" next \"b\" name(3) end\nm:\n    \"c\" goto(l)\n",
+        "l:\n    say(\"hi {e(m.x)}\") pick2(l, m.x) goto(l, m) call(m)\n    f() eob\n",
+        "l:\n    foo\n    (x)\n    bar\n    baz: \"t\"\n",
+        "l:\n    goto(x) and y\n    \"s\" or t\n    isset(F)\n    or u\n",
+        "l:\n    f(a,\n      b)\n    g(a,) h(flag 3) 5 ~\"n\" \"p\" m.x m.f(2)\n",
+        "l:\n    \"a\\\"b\" next\n    \"{x}\" k(-1, 0x10)\nr: \"z\"\n",
+        "l:\n    if isset(F) {\n        \"a\" next\n    } else \"b\" end\n    \"c\"\n    eob",
+        "l:\n    menu {\n        \"Yes\": goto(l)\n        \"No\":\n            next\n    }\n",
+    };
+    for (const std::string& source : sources) {
+        EXPECT_EQ(OutlineSummary(source), SlowOutlineSummary(source)) << source;
+    }
+    const zumbrel::testing::ProjectFiles files =
+        zumbrel::testing::GenerateRealisticProject(5, 200'000);
+    for (const auto& [path, source] : files) {
+        EXPECT_EQ(OutlineSummary(source), SlowOutlineSummary(source)) << path;
     }
 }
 

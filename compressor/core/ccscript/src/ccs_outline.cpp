@@ -1,5 +1,7 @@
 #include "ccs_outline.h"
 
+#include "name_map.h"
+
 #include <utf8.h>
 
 #include <algorithm>
@@ -23,28 +25,40 @@ std::size_t LineAt(std::string_view source, std::size_t offset) {
                    std::count(source.begin(), source.begin() + static_cast<long>(offset), '\n'));
 }
 
-bool IsKeyword(std::string_view word) {
+Word WordOf(std::string_view word) {
     // By length: most words are looked at once.
     switch (word.size()) {
     case 2:
-        return Is(word, "if") || Is(word, "or");
+        return Is(word, "if") ? Word::If : Is(word, "or") ? Word::Or : Word::None;
     case 3:
-        return Is(word, "and") || Is(word, "not") || Is(word, "ROM");
+        return Is(word, "and")   ? Word::And
+               : Is(word, "not") ? Word::Not
+               : Is(word, "ROM") ? Word::Rom
+                                 : Word::None;
     case 4:
-        return Is(word, "else") || Is(word, "menu") || Is(word, "flag") || Is(word, "byte") ||
-               Is(word, "long");
+        return Is(word, "else")   ? Word::Else
+               : Is(word, "menu") ? Word::Menu
+               : Is(word, "flag") ? Word::Flag
+               : Is(word, "byte") ? Word::Byte
+               : Is(word, "long") ? Word::Long
+                                  : Word::None;
     case 5:
-        return Is(word, "short") || Is(word, "count");
+        return Is(word, "short") ? Word::Short : Is(word, "count") ? Word::Count : Word::None;
     case 6:
-        return Is(word, "define") || Is(word, "ROMTBL") || Is(word, "import");
+        return Is(word, "define")   ? Word::Define
+               : Is(word, "ROMTBL") ? Word::RomTbl
+               : Is(word, "import") ? Word::Import
+                                    : Word::None;
     case 7:
-        return Is(word, "default") || Is(word, "command");
+        return Is(word, "default")   ? Word::Default
+               : Is(word, "command") ? Word::Command
+                                     : Word::None;
     case 8:
-        return Is(word, "setcount");
+        return Is(word, "setcount") ? Word::SetCount : Word::None;
     case 9:
-        return Is(word, "insertbin");
+        return Is(word, "insertbin") ? Word::InsertBin : Word::None;
     default:
-        return false;
+        return Word::None;
     }
 }
 
@@ -78,6 +92,16 @@ constexpr auto kPunctChars = [] {
     return punct;
 }();
 
+// Per byte: 1 for the blanks between tokens, 2 for a line break.
+constexpr auto kBlank = [] {
+    std::array<std::uint8_t, 256> blank{};
+    blank[' '] = 1;
+    blank['\t'] = 1;
+    blank['\r'] = 1;
+    blank['\n'] = 2;
+    return blank;
+}();
+
 bool IsPunctChar(char c) {
     return kPunctChars[static_cast<unsigned char>(c)];
 }
@@ -105,12 +129,8 @@ Token Lexer::Next() {
     std::size_t& p = p_;
     while (p < n) {
         const char c = source[p];
-        if (c == '\n') {
-            ++line_;
-            ++p;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r') {
+        if (const std::uint8_t blank = kBlank[static_cast<unsigned char>(c)]; blank != 0) {
+            line_ += blank - 1u;
             ++p;
             continue;
         }
@@ -221,6 +241,7 @@ Token Lexer::Next() {
             while (p < n && IsIdentifierChar(source[p])) {
                 ++p;
             }
+            token.word = WordOf(source.substr(start, p - start));
         } else if ((c >= '0' && c <= '9') ||
                    (c == '-' && p + 1 < n && source[p + 1] >= '0' && source[p + 1] <= '9')) {
             token.kind = Kind::Number;
@@ -284,8 +305,7 @@ private:
     }
 
     static std::size_t Hash(std::string_view module, std::string_view name) {
-        const std::hash<std::string_view> hash;
-        return hash(name) ^ (hash(module) * 31);
+        return zumbrel::detail::NameHash(name) ^ (zumbrel::detail::NameHash(module) * 31);
     }
 
     // The slot of that name, or the empty one where it would go.
@@ -333,6 +353,8 @@ public:
     void Shadow(const std::vector<std::string_view>* names) { shadow_ = names; }
     // Within a write into the ROM, read later as a whole: no name is taken.
     void Mute(bool muted) { muted_ = muted; }
+    // Whether no call, bracket or brace is open.
+    bool AtTop() const { return frames_.empty() && lost_ == 0; }
 
     // A token passed over that leaves the calls open as they were and names
     // nothing: only remembered as one of the latest.
@@ -381,7 +403,7 @@ public:
             default:
                 break;
             }
-        } else if (token.kind == Kind::Identifier && !IsKeyword(token.text) &&
+        } else if (token.kind == Kind::Identifier && token.word == Word::None &&
                    !IsPunct(next, '(') && !IsPunct(next, '.') && !IsPunct(next, ':')) {
             Name(token, next);
         } else if (token.kind == Kind::String && !muted_ && lost_ == 0 && !frames_.empty() &&
@@ -452,13 +474,13 @@ private:
             recorded_.assign(std::max<std::size_t>(64, 2 * old.size()), Evaluation::kNone);
             for (const std::uint32_t i : old) {
                 if (i != Evaluation::kNone) {
-                    recorded_[FreeSlot(std::hash<std::string_view>()(textOf(i)))] = i;
+                    recorded_[FreeSlot(zumbrel::detail::NameHash(textOf(i)))] = i;
                 }
             }
         }
         const std::string_view text = textOf(e);
         const std::size_t mask = recorded_.size() - 1;
-        for (std::size_t s = std::hash<std::string_view>()(text) & mask;; s = (s + 1) & mask) {
+        for (std::size_t s = zumbrel::detail::NameHash(text) & mask;; s = (s + 1) & mask) {
             if (recorded_[s] == Evaluation::kNone) {
                 recorded_[s] = static_cast<std::uint32_t>(e);
                 return Evaluation::kNone;
@@ -541,6 +563,9 @@ public:
 
     Outline Read() {
         while (!At(Kind::End)) {
+            if (PlainLines()) {
+                continue;
+            }
             const Token first = current_;
             const std::size_t labels = outline_.labels.size();
             const std::size_t strings = outline_.strings.size();
@@ -549,32 +574,247 @@ public:
             if (outline_.labels.size() != labels || outline_.labels.empty()) {
                 continue;
             }
-            Label& label = outline_.labels.back();
-            label.lastString = outline_.strings.size() == strings + 1 && taken_ == taken + 1
-                                   ? strings
-                                   : Label::kNone;
-            label.endsWithStatement =
-                first.kind == Kind::Identifier &&
-                (Is(first.text, "goto") || Is(first.text, "end") || Is(first.text, "eob"));
-            // A command of the project's own: whether its bytes end the text
-            // is known once the commands are.
-            const bool call = first.kind == Kind::Identifier && !IsKeyword(first.text) &&
-                              !label.endsWithStatement && !confused_;
-            label.lastCallBegin = call ? Offset(first) : Label::kNone;
-            label.lastCallEnd = call ? lastEnd_ : 0;
+            Finished(first, strings, taken);
         }
         return std::move(outline_);
     }
 
 private:
     static constexpr int kMaxDepth = 200;
+    // The most tokens a line is read of in one go.
+    static constexpr std::size_t kMaxLineTokens = 256;
+
+    // What a statement of a label's text, begun at `first`, tells of the
+    // label's end: `strings` and `taken` are the strings and tokens before it.
+    void Finished(const Token& first, std::size_t strings, std::size_t taken) {
+        Label& label = outline_.labels.back();
+        label.lastString =
+            outline_.strings.size() == strings + 1 && taken_ == taken + 1 ? strings : Label::kNone;
+        label.endsWithStatement =
+            first.kind == Kind::Identifier &&
+            (Is(first.text, "goto") || Is(first.text, "end") || Is(first.text, "eob"));
+        // A command of the project's own: whether its bytes end the text
+        // is known once the commands are.
+        const bool call = first.kind == Kind::Identifier && first.word == Word::None &&
+                          !label.endsWithStatement && !confused_;
+        label.lastCallBegin = call ? Offset(first) : Label::kNone;
+        label.lastCallEnd = call ? lastEnd_ : 0;
+    }
+
+    // Lines of a label's text, from the current token on, that hold only
+    // statements of the plainest forms: a plain string, a bare word, or a
+    // call whose arguments are each a number, a name, "module.name" or a
+    // plain string. Dialogue files are mostly such lines; read here in one
+    // go, they give what reading them token by token gives. False when the
+    // current token's line is not one of them.
+    bool PlainLines() {
+        const std::size_t begin = Offset(current_);
+        if (begin < plainLinesAfter_ || !inLabel_ || confused_ || !scanner_.AtTop() ||
+            !((current_.kind == Kind::String && current_.plain) ||
+              (current_.kind == Kind::Identifier && current_.word == Word::None))) {
+            return false;
+        }
+        std::vector<Token>* tokens = &lineTokens_[0];
+        std::vector<Token>* following = &lineTokens_[1];
+        tokens->clear();
+        tokens->push_back(current_);
+        std::size_t line = current_.line;
+        std::size_t lineEnd = LexPlainLine(begin + current_.text.size(), line, *tokens);
+        bool read = false;
+        // Where the line before ends, once one is read.
+        std::size_t before = 0;
+        std::size_t lineBefore = 0;
+        while (true) {
+            if (lineEnd == std::string_view::npos) {
+                break;
+            }
+            // The next line, when it is read this way too, gives the token
+            // after this one; otherwise the lexer does.
+            std::size_t nextLine = line;
+            std::size_t p = lineEnd;
+            while (p < source_.size() && kBlank[static_cast<unsigned char>(source_[p])] != 0) {
+                nextLine += source_[p] == '\n' ? 1 : 0;
+                ++p;
+            }
+            following->clear();
+            const std::size_t nextEnd =
+                p < source_.size() ? LexPlainLine(p, nextLine, *following) : std::string_view::npos;
+            const bool plainNext = nextEnd != std::string_view::npos && !following->empty();
+            Lexer ahead = lexer_;
+            Token after;
+            if (plainNext) {
+                after = following->front();
+            } else {
+                ahead.SkipTo(lineEnd, line);
+                after = ahead.Next();
+            }
+            if (!ReadPlainLine(*tokens, after)) {
+                break;
+            }
+            read = true;
+            if (!plainNext) {
+                lexer_ = ahead;
+                current_ = after;
+                next_ = lexer_.Next();
+                return true;
+            }
+            before = lineEnd;
+            lineBefore = line;
+            std::swap(tokens, following);
+            line = nextLine;
+            lineEnd = nextEnd;
+        }
+        // This line is read otherwise, and not looked at this way again.
+        plainLinesAfter_ =
+            lineEnd != std::string_view::npos
+                ? lineEnd
+                : std::min(source_.find('\n', Offset(tokens->front())), source_.size());
+        if (!read) {
+            return false;
+        }
+        lexer_.SkipTo(before, lineBefore);
+        current_ = lexer_.Next();
+        next_ = lexer_.Next();
+        return true;
+    }
+
+    // Adds the tokens from `p` to the end of its line to `tokens` when they
+    // are of the forms PlainLines() reads, each on line `line`; returns the
+    // line's end, or npos.
+    std::size_t LexPlainLine(std::size_t p, std::size_t line, std::vector<Token>& tokens) const {
+        const std::size_t lineEnd = std::min(source_.find('\n', p), source_.size());
+        while (p < lineEnd) {
+            const char c = source_[p];
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++p;
+                continue;
+            }
+            if (tokens.size() == kMaxLineTokens) {
+                return std::string_view::npos;
+            }
+            Token token;
+            token.line = line;
+            const std::size_t start = p;
+            if (c == '"') {
+                const std::string_view rest = source_.substr(p + 1, lineEnd - p - 1);
+                const std::size_t close = rest.find('"');
+                if (close == std::string_view::npos ||
+                    rest.substr(0, close).find('\\') != std::string_view::npos) {
+                    return std::string_view::npos;
+                }
+                token.kind = Kind::String;
+                token.plain = true;
+                p += close + 2;
+            } else if (IsIdentifierStart(c)) {
+                token.kind = Kind::Identifier;
+                while (p < lineEnd && IsIdentifierChar(source_[p])) {
+                    ++p;
+                }
+                token.word = WordOf(source_.substr(start, p - start));
+            } else if ((c >= '0' && c <= '9') || (c == '-' && p + 1 < lineEnd &&
+                                                  source_[p + 1] >= '0' && source_[p + 1] <= '9')) {
+                token.kind = Kind::Number;
+                ++p;
+                while (p < lineEnd && IsIdentifierChar(source_[p])) {
+                    ++p;
+                }
+            } else if (c == '(' || c == ')' || c == ',' || c == '.') {
+                token.kind = Kind::Punct;
+                ++p;
+            } else {
+                return std::string_view::npos;
+            }
+            token.text = source_.substr(start, p - start);
+            tokens.push_back(token);
+        }
+        return lineEnd;
+    }
+
+    // Reads one line's tokens, followed by `after`, when its statements are
+    // all of the plain forms; otherwise reads nothing.
+    bool ReadPlainLine(const std::vector<Token>& tokens, const Token& after) {
+        const std::size_t n = tokens.size();
+        const auto at = [&](std::size_t i) -> const Token& { return i < n ? tokens[i] : after; };
+        const auto name = [&](std::size_t i) {
+            return i < n && tokens[i].kind == Kind::Identifier && tokens[i].word == Word::None;
+        };
+        // Where each statement ends.
+        std::vector<std::uint32_t>& ends = lineStatementEnds_;
+        ends.clear();
+        for (std::size_t i = 0; i < n;) {
+            if (tokens[i].kind == Kind::String) {
+                ++i;
+            } else if (!name(i) || IsPunct(at(i + 1), '.') || IsPunct(at(i + 1), ':')) {
+                return false;
+            } else if (!IsPunct(at(i + 1), '(')) {
+                ++i;
+            } else if (IsPunct(at(i + 2), ')')) {
+                i += 3;
+            } else {
+                // Arguments, each followed by "," or ")".
+                std::size_t j = i + 2;
+                while (true) {
+                    if (j < n &&
+                        (tokens[j].kind == Kind::Number || tokens[j].kind == Kind::String)) {
+                        ++j;
+                    } else if (name(j)) {
+                        ++j;
+                        if (IsPunct(at(j), '.')) {
+                            if (!name(j + 1)) {
+                                return false;
+                            }
+                            j += 2;
+                        }
+                    } else {
+                        return false;
+                    }
+                    if (j >= n || !(IsPunct(tokens[j], ',') || IsPunct(tokens[j], ')'))) {
+                        return false;
+                    }
+                    if (IsPunct(tokens[j++], ')')) {
+                        break;
+                    }
+                }
+                i = j;
+            }
+            if (i > n) {
+                return false;
+            }
+            // An operand of a condition is read otherwise.
+            if (at(i).word == Word::And || at(i).word == Word::Or) {
+                return false;
+            }
+            ends.push_back(static_cast<std::uint32_t>(i));
+        }
+        const auto label = static_cast<std::uint32_t>(outline_.labels.size() - 1);
+        std::size_t i = 0;
+        for (const std::uint32_t end : ends) {
+            const std::size_t statement = i;
+            const std::size_t strings = outline_.strings.size();
+            const std::size_t taken = taken_;
+            for (; i < end; ++i) {
+                const Token& token = tokens[i];
+                if (token.kind == Kind::String) {
+                    // Text, or a string given whole to a command in the text.
+                    const bool argument = i != statement;
+                    outline_.strings.push_back({Span(token), label, argument ? 1u : 0u});
+                    if (argument) {
+                        NamesInBraces(token);
+                    }
+                }
+                scanner_.Take(token, at(i + 1));
+                lastEnd_ = Offset(token) + token.text.size();
+                ++taken_;
+            }
+            Finished(tokens[statement], strings, taken);
+        }
+        return true;
+    }
 
     const Token& Current() const { return current_; }
     bool At(Kind kind) const { return current_.kind == kind; }
     bool AtPunct(char c) const { return IsPunct(current_, c); }
-    template <std::size_t N> bool AtWord(const char (&word)[N]) const {
-        return At(Kind::Identifier) && Is(current_.text, word);
-    }
+    bool AtWord(Word word) const { return current_.word == word; }
     bool NextIsPunct(char c) const { return IsPunct(next_, c); }
 
     void Advance() {
@@ -641,7 +881,7 @@ private:
                 Statement(text);
             }
             Expect('}');
-        } else if (AtWord("command")) {
+        } else if (AtWord(Word::Command)) {
             Advance();
             Definition definition{Definition::Kind::Command, {}, {}, 0, 0, current_.line};
             definition.name = At(Kind::Identifier) ? current_.text : std::string_view{};
@@ -664,7 +904,7 @@ private:
             if (depth_ == 1 && !definition.name.empty()) {
                 outline_.definitions.push_back(std::move(definition));
             }
-        } else if (AtWord("define")) {
+        } else if (AtWord(Word::Define)) {
             Advance();
             Definition definition{Definition::Kind::Define, current_.text, {}, 0, 0, current_.line};
             const bool named = At(Kind::Identifier);
@@ -676,9 +916,9 @@ private:
             if (depth_ == 1 && named) {
                 outline_.definitions.push_back(std::move(definition));
             }
-        } else if (AtWord("ROM") && PlainWrite()) {
+        } else if (AtWord(Word::Rom) && PlainWrite()) {
             // Done.
-        } else if (AtWord("ROM") || AtWord("ROMTBL")) {
+        } else if (AtWord(Word::Rom) || AtWord(Word::RomTbl)) {
             // Read as a whole once the commands are known.
             const std::size_t begin = Offset(current_);
             const std::size_t line = current_.line;
@@ -699,7 +939,7 @@ private:
             outline_.evaluations.push_back({static_cast<std::uint32_t>(begin),
                                             static_cast<std::uint32_t>(std::max(begin, lastEnd_)),
                                             static_cast<std::uint32_t>(line)});
-        } else if (AtWord("import")) {
+        } else if (AtWord(Word::Import)) {
             Advance();
             // A module's name, or a file name in quotes.
             if (At(Kind::String)) {
@@ -712,7 +952,7 @@ private:
                 }
                 Take(Kind::Identifier);
             }
-        } else if (AtWord("insertbin")) {
+        } else if (AtWord(Word::InsertBin)) {
             Advance();
             // A file name, quoted or not.
             Take(At(Kind::String) ? Kind::String : Kind::Identifier);
@@ -765,6 +1005,9 @@ private:
                     ++p;
                 }
                 token(number ? Kind::Number : Kind::Identifier, from);
+                if (!number) {
+                    last[(count - 1) % last.size()].word = WordOf(line.substr(from, p - from));
+                }
                 return true;
             }
             return false;
@@ -774,7 +1017,7 @@ private:
             return false;
         }
         if (!punct('[') || !word(true) || !punct(']') || !punct('=') || !word(false) ||
-            IsKeyword(last[(count - 1) % last.size()].text) || !punct('(')) {
+            last[(count - 1) % last.size()].word != Word::None || !punct('(')) {
             return false;
         }
         for (std::size_t arguments = 0; !punct(')'); ++arguments) {
@@ -800,7 +1043,7 @@ private:
         for (std::size_t k = count > last.size() ? count - last.size() : 0; k < count; ++k) {
             scanner_.Seen(last[k % last.size()]);
         }
-        lexer_.SkipTo(end);
+        lexer_.SkipTo(end, current_.line);
         lastEnd_ = end;
         taken_ += count;
         current_ = lexer_.Next();
@@ -814,17 +1057,17 @@ private:
             Confused();
             return;
         }
-        if (AtWord("if")) {
+        if (AtWord(Word::If)) {
             Advance();
             Expression(false);
             Expression(text);
-            if (AtWord("else")) {
+            if (AtWord(Word::Else)) {
                 Advance();
                 Expression(text);
             }
             return;
         }
-        if (AtWord("menu")) {
+        if (AtWord(Word::Menu)) {
             Advance();
             if (At(Kind::Number)) {
                 Advance();
@@ -832,7 +1075,7 @@ private:
             Expect('{');
             bool first = true;
             while (!AtPunct('}') && !At(Kind::End)) {
-                if (AtWord("default")) {
+                if (AtWord(Word::Default)) {
                     Advance();
                 } else if (!first && !NextIsPunct(':')) {
                     // The compiler takes one expression as a result and
@@ -848,7 +1091,7 @@ private:
             Expect('}');
             return;
         }
-        if (At(Kind::Identifier) && !IsKeyword(current_.text) && NextIsPunct(':')) {
+        if (At(Kind::Identifier) && current_.word == Word::None && NextIsPunct(':')) {
             outline_.labels.push_back({static_cast<std::uint32_t>(Offset(current_)),
                                        static_cast<std::uint32_t>(current_.text.size()),
                                        static_cast<std::uint32_t>(current_.line),
@@ -863,7 +1106,7 @@ private:
             Statement(text);
             return;
         }
-        if (AtWord("byte") || AtWord("short") || AtWord("long")) {
+        if (AtWord(Word::Byte) || AtWord(Word::Short) || AtWord(Word::Long)) {
             Advance();
             if (AtPunct('[')) {
                 Advance();
@@ -875,7 +1118,7 @@ private:
         }
         const std::size_t marked = outline_.strings.size();
         Factor(text);
-        if (AtWord("and") || AtWord("or")) {
+        if (AtWord(Word::And) || AtWord(Word::Or)) {
             // An operand of a condition, not text.
             outline_.strings.resize(marked);
             Advance();
@@ -889,14 +1132,14 @@ private:
             Confused();
             return;
         }
-        if (AtWord("flag")) {
+        if (AtWord(Word::Flag)) {
             Advance();
             Primary(false);
         } else if (AtPunct('(')) {
             Advance();
             Expression(false);
             Expect(')');
-        } else if (AtWord("not")) {
+        } else if (AtWord(Word::Not)) {
             Advance();
             Factor(false);
         } else {
@@ -986,7 +1229,7 @@ private:
     }
 
     void Primary(bool text) {
-        if (AtWord("count") || AtWord("setcount")) {
+        if (AtWord(Word::Count) || AtWord(Word::SetCount)) {
             Advance();
             if (AtPunct('(')) {
                 Arguments();
@@ -1003,7 +1246,7 @@ private:
                 NamesInBraces(current_);
             }
             Advance();
-        } else if (At(Kind::Identifier) && !IsKeyword(current_.text)) {
+        } else if (At(Kind::Identifier) && current_.word == Word::None) {
             Advance();
             if (AtPunct('.')) {
                 Advance();
@@ -1030,6 +1273,10 @@ private:
     bool inLabel_ = false;
     bool inWrite_ = false;
     bool confused_ = false;
+    // Where the last line found not plain ends.
+    std::size_t plainLinesAfter_ = 0;
+    std::array<std::vector<Token>, 2> lineTokens_;
+    std::vector<std::uint32_t> lineStatementEnds_;
 };
 
 } // namespace

@@ -23,12 +23,42 @@ enum class Kind : std::uint8_t { End, Identifier, Number, String, Punct, Other }
 // below it.
 enum class Override : std::uint8_t { None, Raw, Text };
 
+// The words the language gives a meaning of its own, as an identifier's
+// token tells them, so that the reader asks which word it has by a number.
+enum class Word : std::uint8_t {
+    None,
+    If,
+    Else,
+    Menu,
+    Default,
+    And,
+    Or,
+    Not,
+    Flag,
+    Byte,
+    Short,
+    Long,
+    Count,
+    SetCount,
+    Define,
+    Command,
+    Import,
+    InsertBin,
+    Rom,
+    RomTbl,
+};
+
+// Which word an identifier is, or Word::None.
+Word WordOf(std::string_view identifier);
+
 struct Token {
     Kind kind = Kind::End;
     // Strings only: whether it may be rewritten at all.
     bool plain = false;
     // An override comment on the line right above this token.
     Override override = Override::None;
+    // Identifiers only: the keyword it is.
+    Word word = Word::None;
     std::string_view text;
     std::size_t line = 0;
 
@@ -47,8 +77,12 @@ class Lexer {
 public:
     explicit Lexer(std::string_view source);
     Token Next();
-    // Goes on from `offset`, on the same line, past tokens read otherwise.
-    void SkipTo(std::size_t offset) { p_ = offset; }
+    // Goes on from `offset`, on line `line`, past tokens read otherwise.
+    void SkipTo(std::size_t offset, std::size_t line) {
+        p_ = offset;
+        line_ = line;
+        nextLineEnd_ = 0;
+    }
 
 private:
     std::string_view source_;
@@ -183,7 +217,9 @@ template <std::size_t N> inline bool Is(std::string_view text, const char (&word
 }
 
 // Whether a word is one the language gives a meaning of its own.
-bool IsKeyword(std::string_view word);
+inline bool IsKeyword(std::string_view word) {
+    return WordOf(word) != Word::None;
+}
 
 // The module a file or an import names: the part of its last path
 // component before the first ".".

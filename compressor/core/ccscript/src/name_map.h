@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -12,9 +13,36 @@
 
 namespace zumbrel::detail {
 
-// The hash that every table of names here is keyed by.
+// The hash that every table of names here is keyed by: names are short, so
+// it reads eight bytes at a time, and a name's last few bytes in one or two
+// overlapping reads, mixing each in by a multiplication.
 inline std::size_t NameHash(std::string_view name) {
-    return std::hash<std::string_view>()(name);
+    const auto mix = [](std::uint64_t h, std::uint64_t word) {
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ULL;
+        return h ^ (h >> 31);
+    };
+    const char* p = name.data();
+    std::size_t n = name.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        h = mix(h, word);
+    }
+    if (n >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        h = mix(h, (std::uint64_t{first} << 32) | last);
+    } else if (n > 0) {
+        const auto byte = [&](std::size_t i) {
+            return std::uint64_t{static_cast<unsigned char>(p[i])};
+        };
+        h = mix(h, (byte(0) << 16) | (byte(n / 2) << 8) | byte(n - 1));
+    }
+    h *= 0x94D049BB133111EBULL;
+    return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 // Values by name and a number that qualifies it (such as the module the name
