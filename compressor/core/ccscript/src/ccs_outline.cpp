@@ -356,6 +356,14 @@ public:
     // Whether no call, bracket or brace is open.
     bool AtTop() const { return frames_.empty() && lost_ == 0; }
 
+    // A call in a label's text, [begin, end) in the source, to be read as a
+    // whole.
+    void Record(std::size_t begin, std::size_t end, std::size_t line) {
+        evaluations_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end),
+                                static_cast<std::uint32_t>(line), Evaluation::kNone});
+        evaluations_.back().sameAs = FirstOfText(evaluations_.size() - 1);
+    }
+
     // A token passed over that leaves the calls open as they were and names
     // nothing: only remembered as one of the latest.
     void Seen(const Token& token) {
@@ -454,12 +462,7 @@ private:
         return frames_[outer];
     }
 
-    void Record(const Frame& frame, std::size_t end) {
-        evaluations_.push_back({static_cast<std::uint32_t>(frame.begin),
-                                static_cast<std::uint32_t>(end),
-                                static_cast<std::uint32_t>(frame.line), Evaluation::kNone});
-        evaluations_.back().sameAs = FirstOfText(evaluations_.size() - 1);
-    }
+    void Record(const Frame& frame, std::size_t end) { Record(frame.begin, end, frame.line); }
 
     // The evaluation before that has the same text as evaluation e, or
     // kNone (then e is the first of its text). An open-addressing table of
@@ -614,6 +617,7 @@ private:
               (current_.kind == Kind::Identifier && current_.word == Word::None))) {
             return false;
         }
+        plainLinesStatements_ = 0;
         std::vector<Token>* tokens = &lineTokens_[0];
         std::vector<Token>* following = &lineTokens_[1];
         tokens->clear();
@@ -792,21 +796,50 @@ private:
             const std::size_t statement = i;
             const std::size_t strings = outline_.strings.size();
             const std::size_t taken = taken_;
+            const Token& first = tokens[statement];
+            // The first statement read so follows tokens read otherwise:
+            // the scanner takes it token by token. After it, what each
+            // statement names is known from its form: a bare word is a raw
+            // reference; a call is read as a whole when it is given a string
+            // or a name other than the target of goto or call.
+            const bool scanned = plainLinesStatements_++ == 0;
+            const bool jump = Is(first.text, "goto") || Is(first.text, "call");
+            bool evaluate = false;
+            std::size_t argument = 0;
             for (; i < end; ++i) {
                 const Token& token = tokens[i];
                 if (token.kind == Kind::String) {
                     // Text, or a string given whole to a command in the text.
-                    const bool argument = i != statement;
-                    outline_.strings.push_back({Span(token), label, argument ? 1u : 0u});
-                    if (argument) {
+                    const bool whole = i != statement;
+                    outline_.strings.push_back({Span(token), label, whole ? 1u : 0u});
+                    if (whole) {
                         NamesInBraces(token);
+                        evaluate = true;
                     }
+                } else if (token.kind == Kind::Identifier && !IsPunct(at(i + 1), '.') &&
+                           !IsPunct(at(i + 1), '(')) {
+                    if (i == statement) {
+                        if (!scanned) {
+                            references_.Add({}, token.text, token.line, Reach::Raw);
+                        }
+                    } else if (!jump || argument > 0) {
+                        evaluate = true;
+                    }
+                } else if (IsPunct(token, ',')) {
+                    ++argument;
                 }
-                scanner_.Take(token, at(i + 1));
-                lastEnd_ = Offset(token) + token.text.size();
-                ++taken_;
+                if (scanned) {
+                    scanner_.Take(token, at(i + 1));
+                } else {
+                    scanner_.Seen(token);
+                }
             }
-            Finished(tokens[statement], strings, taken);
+            if (evaluate && !scanned) {
+                scanner_.Record(Offset(first), Offset(tokens[end - 1]) + 1, first.line);
+            }
+            lastEnd_ = Offset(tokens[end - 1]) + tokens[end - 1].text.size();
+            taken_ += end - statement;
+            Finished(first, strings, taken);
         }
         return true;
     }
@@ -1276,6 +1309,8 @@ private:
     // Where the last line found not plain ends.
     std::size_t plainLinesAfter_ = 0;
     std::array<std::vector<Token>, 2> lineTokens_;
+    // The statements read so far by the latest PlainLines().
+    std::size_t plainLinesStatements_ = 0;
     std::vector<std::uint32_t> lineStatementEnds_;
 };
 

@@ -90,17 +90,24 @@ private:
         return last;
     }
 
+    // Where `word` ("import") next begins from `from`, or npos. Its "p",
+    // the rarest of its letters in text, is looked for first.
     std::size_t Find(std::string_view word, std::size_t from) const {
-#if defined(__GLIBC__)
-        // Several times quicker here than a search that looks for the first
-        // letter, which is a common one.
-        const void* found = ::memmem(s_.data() + from, s_.size() - from, word.data(), word.size());
-        return found == nullptr
-                   ? std::string_view::npos
-                   : static_cast<std::size_t>(static_cast<const char*>(found) - s_.data());
-#else
-        return s_.find(word, from);
-#endif
+        constexpr std::size_t kAt = 2;
+        const std::size_t n = s_.size();
+        for (std::size_t at = from + kAt; at + word.size() - kAt <= n;) {
+            const auto* found = static_cast<const char*>(
+                std::memchr(s_.data() + at, word[kAt], n - (word.size() - kAt - 1) - at));
+            if (found == nullptr) {
+                return std::string_view::npos;
+            }
+            at = static_cast<std::size_t>(found - s_.data());
+            if (s_.compare(at - kAt, word.size(), word) == 0) {
+                return at - kAt;
+            }
+            ++at;
+        }
+        return std::string_view::npos;
     }
 
     // Lines are counted only where an import needs one, from the last one

@@ -638,14 +638,21 @@ public:
         // in its dialogue. Once such a use of a command is known to reach
         // its labels through the interpreter by its bytes alone (wherever
         // it is written), every use of that shape is.
+        // Given strings of plain text (a menu's options, a line said), it is
+        // quiet when besides each of them is printed, as the same use with
+        // any other such text is.
         bool learnQuiet = false;
         const std::optional<PlainUse> use = MatchPlainUse(text);
-        // (One that names no label is told at once below.)
+        // (One that names no label and gives no string is told at once below.)
         std::optional<std::size_t> labels;
+        std::size_t texts = 0;
         if (use) {
             labels = QuietKey(f, *use, quietKey_);
+            for (std::size_t a = 0; a < use->count; ++a) {
+                texts += use->arguments[a].text ? 1 : 0;
+            }
         }
-        if (labels && *labels > 0) {
+        if (labels && (*labels > 0 || texts > 0) && !(use->write && texts > 0)) {
             auto known = quietUses_.find(quietKey_);
             if (known == quietUses_.end()) {
                 // Learned by another reader, perhaps.
@@ -654,6 +661,11 @@ public:
                 }
             }
             if (known != quietUses_.end() && known->second) {
+                for (std::size_t a = 0; a < use->count; ++a) {
+                    if (use->arguments[a].text) {
+                        MarkPrinted(f, use->arguments[a].name);
+                    }
+                }
                 return;
             }
             learnQuiet = known == quietUses_.end();
@@ -702,8 +714,29 @@ public:
             for (const auto& [tag, use] : uses_.All()) {
                 quiet = quiet && use.interpreter && !use.raw;
             }
+            for (std::size_t a = 0; a < use->count; ++a) {
+                quiet = quiet && (!use->arguments[a].text ||
+                                  PrintedMark(f, use->arguments[a].name) == kPrinted);
+            }
             quietUses_.emplace(quietKey_, quiet);
             shared_.Add(quietKey_, quiet);
+        }
+    }
+
+    // The printed mark of a string given whole to a command, by its text
+    // (between the quotes) in the file's source; 0 when it has none.
+    std::uint8_t PrintedMark(std::size_t f, std::string_view text) const {
+        const FileState& state = states_[f];
+        const std::uint8_t* mark = state.argumentPrinted.Find(
+            static_cast<std::size_t>(text.data() - state.file->source.data()));
+        return mark == nullptr ? 0 : *mark;
+    }
+    void MarkPrinted(std::size_t f, std::string_view text) {
+        FileState& state = states_[f];
+        std::uint8_t* mark = state.argumentPrinted.Find(
+            static_cast<std::size_t>(text.data() - state.file->source.data()));
+        if (mark != nullptr && *mark == 0) {
+            *mark = kPrinted;
         }
     }
 
@@ -740,13 +773,14 @@ public:
     }
 
     // "command(a, b, ..)" or "ROM[number] = command(a, b, ..)", each
-    // argument a name, "module.name" or a number, with spaces or tabs between
-    // the parts and nothing else.
+    // argument a name, "module.name", a number or a string of plain printed
+    // text, with spaces or tabs between the parts and nothing else.
     struct PlainUse {
         struct Argument {
             std::string_view module;
-            // A name, or a number's text.
+            // A name, a number's text, or a string's text between the quotes.
             std::string_view name;
+            bool text = false;
         };
         static constexpr std::size_t kMostArguments = 4;
         bool write = false;
@@ -799,6 +833,23 @@ public:
                 return std::nullopt;
             }
             PlainUse::Argument& argument = use.arguments[use.count++];
+            if (punct(p, end, '"')) {
+                // Printed text of one character or more: fed to the
+                // interpreter where it stands clean, it leaves it as clean,
+                // whatever its length.
+                const char* const start = p;
+                while (p < end && *p != '"' && static_cast<unsigned char>(*p) < 0x80 &&
+                       IsPlainPrinted(*p)) {
+                    ++p;
+                }
+                if (p == start || p == end || *p != '"') {
+                    return std::nullopt;
+                }
+                argument.name = std::string_view(start, static_cast<std::size_t>(p - start));
+                argument.text = true;
+                ++p;
+                continue;
+            }
             argument.name = word(p, end, false);
             if (argument.name.empty()) {
                 argument.name = word(p, end, true);
@@ -833,6 +884,10 @@ public:
         std::size_t labels = 0;
         for (std::size_t a = 0; a < use.count; ++a) {
             const PlainUse::Argument& argument = use.arguments[a];
+            if (argument.text) {
+                shape.Text();
+                continue;
+            }
             if (!ccs::IsIdentifierStart(argument.name[0])) {
                 shape.Number(argument.name);
                 continue;
@@ -1486,6 +1541,8 @@ private:
             Add(text.size());
             key_ += text;
         }
+        // A string of plain printed text, whatever its text.
+        void Text() { key_ += 's'; }
         // An argument that is a name, as it resolves: false when it is
         // neither a label nor a define.
         bool Name(const Resolution& found, bool followed) {
