@@ -169,11 +169,13 @@ TEST(ReadProject, EachFormOfTextThatIsNotReadByTheInterpreter) {
                     "yes: \"1[15 01]2\" eob\nl1: \"3[15 01]4\" eob\nl2: \"5[15 01]6\" eob\n"
                     "hello: \"7[15 01]8\" eob\n"}},
          {}},
-        {"a string a command prints changes; option text stays up to its [02]",
+        {"a string a command prints changes, in every use; option text stays up to its [02]",
          {{"a.ccs", "command say(text) { text next }\ncommand choice(text) { \"[19 02]\" text "
-                    "\"[02]\" }\nl: say(\"1 in the 2\") choice(\"Yes in the\") eob\n"}},
+                    "\"[02]\" }\nl: say(\"1 in the 2\") choice(\"Yes in the\") eob\n"
+                    "m: say(\"3 in the 4\") choice(\"No in the 5\") eob\n"}},
          {{"a.ccs", "command say(text) { text next }\ncommand choice(text) { \"[19 02]\" text "
-                    "\"[02]\" }\nl: say(\"1[15 01]2\") choice(\"Yes in the\") eob\n"}},
+                    "\"[02]\" }\nl: say(\"1[15 01]2\") choice(\"Yes in the\") eob\n"
+                    "m: say(\"3[15 01]4\") choice(\"No in the 5\") eob\n"}},
          {}},
         {"a command that uses itself is followed to a limit: what it is given stays",
          {{"a.ccs", "command loop(t) { loop(t) loop(t) }\nl: loop(x)\nx: \"1 in the 2\" eob\n"}},
