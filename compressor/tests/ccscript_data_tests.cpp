@@ -276,6 +276,9 @@ TEST(Outline, PlainLinesReadAsTheirTokens) {
         "l:\n    \"a\\\"b\" next\n    \"{x}\" k(-1, 0x10)\nr: \"z\"\n",
         "l:\n    if isset(F) {\n        \"a\" next\n    } else \"b\" end\n    \"c\"\n    eob",
         "l:\n    menu {\n        \"Yes\": goto(l)\n        \"No\":\n            next\n    }\n",
+        "ROM[1] = goto(a)\n\nROM[2] = f(b, 3)\r\nROM[3] = g(m.c)\nROMTBL[1, 2, 3] = h(d)\n"
+        "ROM[4] = k(e) }\nl: { ROM[5] = goto(l)\n  ROM[6] = f(x) }\nROM[7] = f(y)\nROMX[8] = "
+        "f(z)\n",
     };
     for (const std::string& source : sources) {
         EXPECT_EQ(OutlineSummary(source), SlowOutlineSummary(source)) << source;

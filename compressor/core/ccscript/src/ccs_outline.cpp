@@ -949,7 +949,7 @@ private:
             if (depth_ == 1 && named) {
                 outline_.definitions.push_back(std::move(definition));
             }
-        } else if (AtWord(Word::Rom) && PlainWrite()) {
+        } else if (AtWord(Word::Rom) && PlainWrites()) {
             // Done.
         } else if (AtWord(Word::Rom) || AtWord(Word::RomTbl)) {
             // Read as a whole once the commands are known.
@@ -995,24 +995,52 @@ private:
     }
 
     // "ROM[number] = command(a, b, ..)" alone on its line (each argument a
-    // name, "module.name" or a number): the line a decompiled project's main
-    // file holds thousands of, read here in one go. What it gives is what
-    // reading it token by token gives: the write, to be read as a whole
-    // once the commands are, and nothing else but its last tokens, which
-    // the scanner remembers.
-    bool PlainWrite() {
-        const std::size_t begin = Offset(current_);
+    // name, "module.name" or a number), and the lines of such writes right
+    // below it: the lines a decompiled project's main file holds thousands
+    // of, read here in one go. What they give is what reading them token by
+    // token gives: each write, to be read as a whole once the commands are,
+    // and nothing else but the last tokens, which the scanner remembers.
+    bool PlainWrites() {
+        std::size_t line = current_.line;
+        std::size_t end = PlainWrite(Offset(current_), line);
+        if (end == 0) {
+            return false;
+        }
+        while (true) {
+            std::size_t p = end;
+            std::size_t nextLine = line;
+            while (p < source_.size() && kBlank[static_cast<unsigned char>(source_[p])] != 0) {
+                nextLine += source_[p] == '\n' ? 1 : 0;
+                ++p;
+            }
+            const std::size_t next =
+                source_.compare(p, 3, "ROM") == 0 ? PlainWrite(p, nextLine) : 0;
+            if (next == 0) {
+                break;
+            }
+            end = next;
+            line = nextLine;
+        }
+        lexer_.SkipTo(end, line);
+        current_ = lexer_.Next();
+        next_ = lexer_.Next();
+        return true;
+    }
+
+    // The plain write at `begin`, on line `line`, read; where it ends, or 0
+    // when the line holds anything else (and nothing is read).
+    std::size_t PlainWrite(std::size_t begin, std::size_t lineNumber) {
         const std::size_t lineEnd = std::min(source_.find('\n', begin), source_.size());
         const std::string_view line = source_.substr(0, lineEnd);
         std::size_t p = begin + 3;
         std::array<Token, ReferenceScanner::kRemembered> last{};
         std::size_t count = 0;
-        const auto token = [&](Kind kind, std::size_t from) {
+        const auto token = [&](Kind kind, std::size_t from, Word word = Word::None) {
             Token& made = last[count++ % last.size()];
-            made = Token{};
             made.kind = kind;
-            made.text = line.substr(from, p - from);
-            made.line = current_.line;
+            made.word = word;
+            made.text = std::string_view(line.data() + from, p - from);
+            made.line = lineNumber;
         };
         const auto spaces = [&] {
             while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) {
@@ -1037,51 +1065,46 @@ private:
                 while (p < line.size() && IsIdentifierChar(line[p])) {
                     ++p;
                 }
-                token(number ? Kind::Number : Kind::Identifier, from);
-                if (!number) {
-                    last[(count - 1) % last.size()].word = WordOf(line.substr(from, p - from));
-                }
+                token(number ? Kind::Number : Kind::Identifier, from,
+                      number ? Word::None : WordOf(std::string_view(line.data() + from, p - from)));
                 return true;
             }
             return false;
         };
-        token(Kind::Identifier, begin);
+        token(Kind::Identifier, begin, Word::Rom);
         if (p < line.size() && IsIdentifierChar(line[p])) {
-            return false;
+            return 0;
         }
         if (!punct('[') || !word(true) || !punct(']') || !punct('=') || !word(false) ||
             last[(count - 1) % last.size()].word != Word::None || !punct('(')) {
-            return false;
+            return 0;
         }
         for (std::size_t arguments = 0; !punct(')'); ++arguments) {
             if (arguments > 0 && !punct(',')) {
-                return false;
+                return 0;
             }
             if (word(false)) {
                 if (punct('.') && !word(false)) {
-                    return false;
+                    return 0;
                 }
             } else if (!word(true)) {
-                return false;
+                return 0;
             }
         }
         const std::size_t end = p;
         spaces();
         if (p < line.size() && !(line[p] == '\r' && p + 1 == line.size())) {
-            return false;
+            return 0;
         }
         outline_.evaluations.push_back({static_cast<std::uint32_t>(begin),
                                         static_cast<std::uint32_t>(end),
-                                        static_cast<std::uint32_t>(current_.line)});
+                                        static_cast<std::uint32_t>(lineNumber)});
         for (std::size_t k = count > last.size() ? count - last.size() : 0; k < count; ++k) {
             scanner_.Seen(last[k % last.size()]);
         }
-        lexer_.SkipTo(end, current_.line);
         lastEnd_ = end;
         taken_ += count;
-        current_ = lexer_.Next();
-        next_ = lexer_.Next();
-        return true;
+        return end;
     }
 
     void Expression(bool text) {
