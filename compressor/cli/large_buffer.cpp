@@ -17,6 +17,10 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 void PreferHugePagesForTheHeap() {
 #if defined(__GLIBC__)
+    // Every thread takes its memory from this heap: a thread's own heap
+    // would be mapped page by page, and each page first touched costs more
+    // than the threads lose waiting on one another.
+    ::mallopt(M_ARENA_MAX, 1);
     // The heap grows by this much at a time; a block taken now makes it
     // grow, so that the huge pages asked for below have room in it.
     ::mallopt(M_TOP_PAD, static_cast<int>(16 * kHugePage));
