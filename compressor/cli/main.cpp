@@ -197,19 +197,31 @@ struct SizeTally {
         before += conversion.before;
         after += conversion.after;
         lines += StatsLine(name, conversion.before, conversion.after);
-        // The labels of a CCScript file left alone, each with its reason.
-        for (std::string& label : conversion.leftAlone) {
-            lines += label;
+        // The labels of a CCScript file left alone, each with its reason,
+        // let go as soon as it is listed: a project may leave hundreds of
+        // thousands of them alone.
+        for (zumbrel::LeftAloneLabel& label : conversion.leftAlone) {
+            lines += label.file;
+            lines += ':';
+            lines += std::to_string(label.line);
+            lines += ' ';
+            lines += label.label;
+            lines += ": ";
+            lines += label.reason;
             lines += '\n';
-            std::string().swap(label);
+            label = {};
         }
-        std::vector<std::string>().swap(conversion.leftAlone);
+        std::vector<zumbrel::LeftAloneLabel>().swap(conversion.leftAlone);
     }
     // A file that no project's build compiles.
     void AddNotCompiled(const std::string& name) {
         lines += name + ": not compiled (no file of its project imports it); left as it is\n";
     }
-    std::string Report() const { return lines + StatsLine("total", before, after); }
+    // The report, once all files are added: taken, not copied.
+    std::string TakeReport() {
+        lines += StatsLine("total", before, after);
+        return std::move(lines);
+    }
 };
 
 // One input as read and converted; `ok` is false for one that failed (and
@@ -506,13 +518,14 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
     }
     Progress().Clear();
     if (!EachFileByItself(destination)) {
-        return failed ? kFailure
-                      : WriteResults(pipeline, output, results, tally.Report() + dictionaryReport);
+        return failed
+                   ? kFailure
+                   : WriteResults(pipeline, output, results, tally.TakeReport() + dictionaryReport);
     }
     if (!changing.empty() && PrintOrFail(changing) != 0) {
         return kFailure;
     }
-    if (pipeline.CountsSizes() && !Report(tally.Report() + dictionaryReport)) {
+    if (pipeline.CountsSizes() && !Report(tally.TakeReport() + dictionaryReport)) {
         return kFailure;
     }
     if (failed) {

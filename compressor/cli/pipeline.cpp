@@ -112,14 +112,9 @@ Pipeline::ConvertProject(const std::vector<ProjectInput>& inputs, std::string* d
         conversion.result = std::move(converted[i].conversion.result);
         conversion.before = converted[i].conversion.before;
         conversion.after = converted[i].conversion.after;
-        // Listed with the sizes only; each file's labels are let go as soon
-        // as they are taken, as a project may leave millions of them alone.
+        // Listed with the sizes only.
         if (countsSizes_) {
-            conversion.leftAlone.reserve(converted[i].conversion.leftAlone.size());
-            for (LeftAloneLabel& label : converted[i].conversion.leftAlone) {
-                conversion.leftAlone.push_back(LeftAloneLine(label));
-                label = {};
-            }
+            conversion.leftAlone = std::move(converted[i].conversion.leftAlone);
         }
         std::vector<LeftAloneLabel>().swap(converted[i].conversion.leftAlone);
     }

@@ -4,6 +4,8 @@
 #include "options.h"
 #include "project_dictionary.h"
 
+#include "zumbrel/project_run.h"
+
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -44,8 +46,8 @@ struct Conversion {
     std::string result;
     std::size_t before = 0;
     std::size_t after = 0;
-    // CCScript: "file:line label: reason" of each label left alone.
-    std::vector<std::string> leftAlone;
+    // CCScript: each label left alone, and why.
+    std::vector<zumbrel::LeftAloneLabel> leftAlone;
 };
 
 // One CCScript file of a project: how it is shown, and its text.
