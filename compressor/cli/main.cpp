@@ -199,7 +199,15 @@ struct SizeTally {
         lines += StatsLine(name, conversion.before, conversion.after);
         // The labels of a CCScript file left alone, each with its reason,
         // let go as soon as it is listed: a project may leave hundreds of
-        // thousands of them alone.
+        // thousands of them alone. The room for them is made at once, as
+        // growing by doubling would hold the old and the new text together.
+        std::size_t room = 0;
+        for (const zumbrel::LeftAloneLabel& label : conversion.leftAlone) {
+            room += label.file.size() + label.label.size() + label.reason.size() + 24;
+        }
+        if (lines.size() + room > lines.capacity()) {
+            lines.reserve(std::max(lines.size() + room, lines.capacity() + lines.capacity() / 2));
+        }
         for (zumbrel::LeftAloneLabel& label : conversion.leftAlone) {
             lines += label.file;
             lines += ':';
