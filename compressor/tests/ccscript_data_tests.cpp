@@ -186,6 +186,9 @@ std::vector<std::string> OutlineSummary(std::string_view source) {
     };
     for (const auto& label : outline.labels) {
         std::string ending = label.endsWithStatement ? " ends" : "";
+        if (label.override != zumbrel::ccs::Override::None) {
+            ending += label.override == zumbrel::ccs::Override::Raw ? " raw" : " text";
+        }
         if (label.lastString != zumbrel::ccs::Label::kNone) {
             const auto& last = outline.strings[label.lastString].string;
             ending += " string " + text(last.begin, last.end);
@@ -235,14 +238,17 @@ TEST(Outline, APlainWriteReadsAsItsTokens) {
     }
 }
 
-// The source with a comment behind every line, which makes the reader take
-// each line token by token.
+// The source with a comment behind every line but a comment's own, which
+// makes the reader take each line token by token.
 std::string ReadSlowly(std::string_view source) {
     std::string slow;
     for (std::size_t begin = 0; begin < source.size();) {
         const std::size_t end = std::min(source.find('\n', begin), source.size());
-        slow += source.substr(begin, end - begin);
-        slow += " // slow";
+        const std::string_view line = source.substr(begin, end - begin);
+        slow += line;
+        if (!line.substr(std::min(line.find_first_not_of(' '), line.size())).starts_with("//")) {
+            slow += " // slow";
+        }
         if (end < source.size()) {
             slow += '\n';
         }
@@ -269,6 +275,8 @@ std::vector<std::string> SlowOutlineSummary(std::string_view source) {
 TEST(Outline, PlainLinesReadAsTheirTokens) {
     const std::vector<std::string> sources = {
         "l: \"a\" next \"b\" name(3) end\nm:\n    \"c\" goto(l)\n",
+        "l: \"a\"\nm:\nn: o: \"b\" p\n    q:\n    \"c\"\nr : goto(l)\nif: \"d\"\n",
+        "l: \"a\"\n// zumbrel: raw\nm: \"b\" next\n  // zumbrel: text\nn:\n  \"c\"\n",
         "l:\n    say(\"hi {e(m.x)}\") pick2(l, m.x) goto(l, m) call(m)\n    f() eob\n",
         "l:\n    foo\n    (x)\n    bar\n    baz: \"t\"\n",
         "l:\n    goto(x) and y\n    \"s\" or t\n    isset(F)\n    or u\n",

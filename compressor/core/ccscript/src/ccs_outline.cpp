@@ -722,7 +722,7 @@ private:
                 while (p < lineEnd && IsIdentifierChar(source_[p])) {
                     ++p;
                 }
-            } else if (c == '(' || c == ')' || c == ',' || c == '.') {
+            } else if (c == '(' || c == ')' || c == ',' || c == '.' || c == ':') {
                 token.kind = Kind::Punct;
                 ++p;
             } else {
@@ -742,10 +742,15 @@ private:
         const auto name = [&](std::size_t i) {
             return i < n && tokens[i].kind == Kind::Identifier && tokens[i].word == Word::None;
         };
+        // A label's name may begin the line.
+        const bool labelled = n >= 2 && name(0) && IsPunct(tokens[1], ':');
         // Where each statement ends.
         std::vector<std::uint32_t>& ends = lineStatementEnds_;
         ends.clear();
-        for (std::size_t i = 0; i < n;) {
+        if (labelled) {
+            ends.push_back(2);
+        }
+        for (std::size_t i = labelled ? 2 : 0; i < n;) {
             if (tokens[i].kind == Kind::String) {
                 ++i;
             } else if (!name(i) || IsPunct(at(i + 1), '.') || IsPunct(at(i + 1), ':')) {
@@ -790,9 +795,27 @@ private:
             }
             ends.push_back(static_cast<std::uint32_t>(i));
         }
-        const auto label = static_cast<std::uint32_t>(outline_.labels.size() - 1);
         std::size_t i = 0;
         for (const std::uint32_t end : ends) {
+            if (labelled && i == 0) {
+                const Token& named = tokens[0];
+                outline_.labels.push_back({static_cast<std::uint32_t>(Offset(named)),
+                                           static_cast<std::uint32_t>(named.text.size()),
+                                           static_cast<std::uint32_t>(named.line), named.override});
+                // (Within a label's text already, and trusted.)
+                for (; i < end; ++i) {
+                    if (plainLinesStatements_ == 0) {
+                        scanner_.Take(tokens[i], at(i + 1));
+                    } else {
+                        scanner_.Seen(tokens[i]);
+                    }
+                }
+                ++plainLinesStatements_;
+                lastEnd_ = Offset(tokens[1]) + 1;
+                taken_ += 2;
+                continue;
+            }
+            const auto label = static_cast<std::uint32_t>(outline_.labels.size() - 1);
             const std::size_t statement = i;
             const std::size_t strings = outline_.strings.size();
             const std::size_t taken = taken_;
