@@ -180,6 +180,18 @@ bool Report(const std::string& report) {
     return zumbrel::cli::WriteAll(STDERR_FILENO, report);
 }
 
+// A report in pieces, one after the other, each let go once written.
+bool Report(std::vector<std::string> pieces) {
+    Progress().Clear();
+    for (std::string& piece : pieces) {
+        if (!zumbrel::cli::WriteAll(STDERR_FILENO, piece)) {
+            return false;
+        }
+        std::string().swap(piece);
+    }
+    return true;
+}
+
 // One line of the size report of a run over several files.
 std::string StatsLine(const std::string& name, std::size_t before, std::size_t after) {
     return name + ": " + std::to_string(before) + " -> " + std::to_string(after) +
@@ -190,46 +202,55 @@ std::string StatsLine(const std::string& name, std::size_t before, std::size_t a
 struct SizeTally {
     std::size_t before = 0;
     std::size_t after = 0;
-    std::string lines;
+    // The report so far, in pieces of about kPiece bytes: a project may
+    // leave hundreds of thousands of labels alone, and pieces of that size
+    // take up the memory of the labels let go as they are listed, where
+    // one text would hold both, and more while it grows.
+    std::vector<std::string> pieces;
+    static constexpr std::size_t kPiece = 32 * 1024;
 
-    // Takes the conversion's lines of labels left alone.
+    // Takes the conversion's labels left alone.
     void Add(const std::string& name, zumbrel::cli::Conversion& conversion) {
         before += conversion.before;
         after += conversion.after;
-        lines += StatsLine(name, conversion.before, conversion.after);
+        Append(StatsLine(name, conversion.before, conversion.after));
         // The labels of a CCScript file left alone, each with its reason,
-        // let go as soon as it is listed: a project may leave hundreds of
-        // thousands of them alone. The room for them is made at once, as
-        // growing by doubling would hold the old and the new text together.
-        std::size_t room = 0;
-        for (const zumbrel::LeftAloneLabel& label : conversion.leftAlone) {
-            room += label.file.size() + label.label.size() + label.reason.size() + 24;
-        }
-        if (lines.size() + room > lines.capacity()) {
-            lines.reserve(std::max(lines.size() + room, lines.capacity() + lines.capacity() / 2));
-        }
+        // let go as soon as it is listed.
         for (zumbrel::LeftAloneLabel& label : conversion.leftAlone) {
-            lines += label.file;
-            lines += ':';
-            lines += std::to_string(label.line);
-            lines += ' ';
-            lines += label.label;
-            lines += ": ";
-            lines += label.reason;
-            lines += '\n';
+            std::string& piece = Piece();
+            piece += name;
+            piece += ':';
+            piece += std::to_string(label.line);
+            piece += ' ';
+            piece += label.label;
+            piece += ": ";
+            piece += label.reason;
+            piece += '\n';
             label = {};
         }
         std::vector<zumbrel::LeftAloneLabel>().swap(conversion.leftAlone);
     }
     // A file that no project's build compiles.
     void AddNotCompiled(const std::string& name) {
-        lines += name + ": not compiled (no file of its project imports it); left as it is\n";
+        Append(name + ": not compiled (no file of its project imports it); left as it is\n");
     }
-    // The report, once all files are added: taken, not copied.
-    std::string TakeReport() {
-        lines += StatsLine("total", before, after);
-        return std::move(lines);
+    // The report, once all files are added, with `more` (the dictionary's
+    // report) behind the total.
+    std::vector<std::string> TakeReport(std::string_view more) {
+        Append(StatsLine("total", before, after));
+        Append(more);
+        return std::move(pieces);
     }
+
+private:
+    // The piece to write on: the last, or a new one when it is full.
+    std::string& Piece() {
+        if (pieces.empty() || pieces.back().size() >= kPiece) {
+            pieces.emplace_back().reserve(kPiece + 512);
+        }
+        return pieces.back();
+    }
+    void Append(std::string_view text) { Piece() += text; }
 };
 
 // One input as read and converted; `ok` is false for one that failed (and
@@ -437,7 +458,7 @@ std::vector<Converted> ConvertInputs(const zumbrel::cli::Pipeline& pipeline,
 // output), then the size report when asked for: to standard output each as
 // it stands, to a file joined, since the file is replaced as a whole.
 int WriteResults(const zumbrel::cli::Pipeline& pipeline, const std::string& output,
-                 const std::vector<std::string_view>& results, const std::string& report) {
+                 const std::vector<std::string_view>& results, std::vector<std::string> report) {
     std::string joined;
     std::vector<std::string_view> pieces = results;
     if (output != "-" && results.size() != 1) {
@@ -454,15 +475,17 @@ int WriteResults(const zumbrel::cli::Pipeline& pipeline, const std::string& outp
         }
     }
     // A report that cannot be written is a failure as well.
-    if (pipeline.CountsSizes() && !Report(report)) {
+    if (pipeline.CountsSizes() && !Report(std::move(report))) {
         return kFailure;
     }
     return 0;
 }
 
 int WriteResult(const zumbrel::cli::Pipeline& pipeline, const std::string& output,
-                std::string_view result, const std::string& report) {
-    return WriteResults(pipeline, output, {result}, report);
+                std::string_view result, std::string report) {
+    std::vector<std::string> pieces;
+    pieces.push_back(std::move(report));
+    return WriteResults(pipeline, output, {result}, std::move(pieces));
 }
 
 // The inputs file by file. In place, each file is rewritten whole when its
@@ -526,14 +549,13 @@ int ProcessEach(const zumbrel::cli::Pipeline& pipeline, const zumbrel::cli::Inpu
     }
     Progress().Clear();
     if (!EachFileByItself(destination)) {
-        return failed
-                   ? kFailure
-                   : WriteResults(pipeline, output, results, tally.TakeReport() + dictionaryReport);
+        return failed ? kFailure
+                      : WriteResults(pipeline, output, results, tally.TakeReport(dictionaryReport));
     }
     if (!changing.empty() && PrintOrFail(changing) != 0) {
         return kFailure;
     }
-    if (pipeline.CountsSizes() && !Report(tally.TakeReport() + dictionaryReport)) {
+    if (pipeline.CountsSizes() && !Report(tally.TakeReport(dictionaryReport))) {
         return kFailure;
     }
     if (failed) {

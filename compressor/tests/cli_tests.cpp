@@ -721,6 +721,30 @@ TEST_F(CcsProject, LabelsReadRawAcrossFilesAreLeftAloneAndNamed) {
                          "total: 10 -> 4 game bytes, saving 60.0%\n");
 }
 
+// A report of thousands of labels left alone (far longer than the pieces it
+// is kept in) lists every one of them, in order, once, with the total last.
+TEST_F(CcsProject, ALongReportListsEveryLabelInOrder) {
+    constexpr int kLabels = 3000;
+    std::string chain = "ROM[0xC49EA4] = long chain_label_0\n";
+    for (int i = 0; i < kLabels; ++i) {
+        chain += "chain_label_" + std::to_string(i) + ": \"1 in the 2\"\n";
+    }
+    WriteFile(Path("chain.ccs"), chain);
+    const std::string file = Path("chain.ccs").string();
+    const Outcome r = Run({"--check", "--stats", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string expected = file + ": 0 -> 0 game bytes, saving 0.0%\n" + file +
+                           ":2 chain_label_0: raw reference at " + file + ":1\n";
+    for (int i = 1; i < kLabels; ++i) {
+        expected += file + ":" + std::to_string(i + 2) + " chain_label_" + std::to_string(i) +
+                    ": falls through from chain_label_" + std::to_string(i - 1) +
+                    ", raw reference at " + file + ":1\n";
+    }
+    expected += "total: 0 -> 0 game bytes, saving 0.0%\n";
+    ASSERT_GT(expected.size(), 200'000u);
+    EXPECT_EQ(r.err, expected);
+}
+
 TEST_F(Cli, OptimalCcsAndTheirUsage) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "[15 02]ed[15 0C]"},

@@ -62,7 +62,7 @@ TEST(RunProject, ReadsTheCcsFilesInSortedOrderAndReportsWhatItLeftAlone) {
     // The title is read raw through the data write: its text stays.
     EXPECT_NE(data.changed->find("\"That is the end of the line\""), std::string::npos);
     ASSERT_EQ(data.leftAlone.size(), 1u);
-    EXPECT_EQ(zumbrel::LeftAloneLine(data.leftAlone[0]),
+    EXPECT_EQ(zumbrel::LeftAloneLine(data.path, data.leftAlone[0]),
               "p/ccscript/data.ccs:3 Title: raw reference at p/ccscript/main.ccs:2");
     EXPECT_FALSE(run.files[1].changed.has_value());
     EXPECT_GT(data.before, data.after);

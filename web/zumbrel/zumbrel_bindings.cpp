@@ -85,9 +85,9 @@ val Text(const std::string& text) {
     return val(text);
 }
 
-val LeftAlone(const zumbrel::LeftAloneLabel& label) {
+val LeftAlone(const std::string& file, const zumbrel::LeftAloneLabel& label) {
     val out = val::object();
-    out.set("file", label.file);
+    out.set("file", file);
     out.set("line", static_cast<double>(label.line));
     out.set("label", label.label);
     out.set("reason", label.reason);
@@ -105,7 +105,11 @@ val FileOutcome(const zumbrel::ProjectFileOutcome& file) {
     out.set("after", static_cast<double>(file.after));
     out.set("dictionaryFile", file.dictionaryFile);
     out.set("notCompiled", file.notCompiled);
-    out.set("leftAlone", Array(file.leftAlone, &LeftAlone));
+    val leftAlone = val::array();
+    for (std::size_t i = 0; i < file.leftAlone.size(); ++i) {
+        leftAlone.set(i, LeftAlone(file.path, file.leftAlone[i]));
+    }
+    out.set("leftAlone", leftAlone);
     return out;
 }
 

@@ -99,8 +99,9 @@ std::vector<std::size_t> PrintedGameBytes(std::span<const ProjectSource> sources
     return bytes;
 }
 
-std::string LeftAloneLine(const LeftAloneLabel& label) {
-    return label.file + ":" + std::to_string(label.line) + " " + label.label + ": " + label.reason;
+std::string LeftAloneLine(std::string_view file, const LeftAloneLabel& label) {
+    return std::string(file) + ":" + std::to_string(label.line) + " " + label.label + ": " +
+           label.reason;
 }
 
 std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> sources,
@@ -138,12 +139,7 @@ std::vector<ProjectConversion> CompressProject(std::span<const ProjectSource> so
         } else {
             conversion.result = CompressFile(sources[i].text, file, *dictionary.dictionary);
         }
-        conversion.leftAlone.reserve(file.leftAlone.size());
-        for (zumbrel::LabelLeftAlone& label : file.leftAlone) {
-            conversion.leftAlone.push_back(
-                {file.name, label.line, std::move(label.label), std::move(label.reason)});
-        }
-        std::vector<zumbrel::LabelLeftAlone>().swap(file.leftAlone);
+        conversion.leftAlone = std::move(file.leftAlone);
         if (countSizes) {
             // Through the project reader: the bytes that compression sees.
             conversion.before = PrintedBytes(sources[i].text, file);

@@ -8,6 +8,7 @@
 
 #include "zumbrel/dictionary_tuner.h"
 #include "zumbrel/phrase_dictionary.h"
+#include "zumbrel/project.h"
 #include "zumbrel/text_token.h"
 
 #include <cstddef>
@@ -48,17 +49,13 @@ bool ReadDictionaryInUse(std::string_view text, const std::string& path, Diction
 // content: a comment or blank lines above its first line do not hide it.
 bool StartsLikeTunedDictionary(std::string_view text);
 
-// A label whose text stays as it is: where it stands and why.
-struct LeftAloneLabel {
-    std::string file;
-    std::size_t line = 0;
-    std::string label;
-    // For example "raw reference at main.ccs:5874".
-    std::string reason;
-};
+// A label whose text stays as it is: where it stands in its file and why,
+// as the project reader gives it (a project may leave hundreds of thousands
+// alone, so the file is named once, by the file's result).
+using LeftAloneLabel = LabelLeftAlone;
 
 // "file:line label: reason", as the size report lists it.
-std::string LeftAloneLine(const LeftAloneLabel& label);
+std::string LeftAloneLine(std::string_view file, const LeftAloneLabel& label);
 
 // The result of one CCScript file and its dialogue's size in game bytes
 // before and after.
