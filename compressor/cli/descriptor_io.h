@@ -15,7 +15,8 @@ namespace zumbrel::cli {
 bool ReadAll(int fd, LargeBuffer& text);
 
 // The same for a regular file at its start whose length is known: no
-// further look at the descriptor is needed to size the buffer.
+// further look at the descriptor is needed to size the buffer, nor a read
+// to find the end once that many bytes are read.
 bool ReadAll(int fd, LargeBuffer& text, off_t length);
 bool ReadAll(int fd, std::string& text, off_t length);
 
