@@ -638,9 +638,9 @@ public:
         // in its dialogue. Once such a use of a command is known to reach
         // its labels through the interpreter by its bytes alone (wherever
         // it is written), every use of that shape is.
-        // Given strings of plain text (a menu's options, a line said), it is
-        // quiet when besides each of them is printed, as the same use with
-        // any other such text is.
+        // A use given strings of printed text (a menu's options, a line
+        // said) is quiet when, besides, it prints each of them: then so does
+        // every use of its shape, whatever its text.
         bool learnQuiet = false;
         const std::optional<PlainUse> use = MatchPlainUse(text);
         // (One that names no label and gives no string is told at once below.)
