@@ -287,6 +287,7 @@ TEST(Outline, PlainLinesReadAsTheirTokens) {
         "ROM[1] = goto(a)\n\nROM[2] = f(b, 3)\r\nROM[3] = g(m.c)\nROMTBL[1, 2, 3] = h(d)\n"
         "ROM[4] = k(e) }\nl: { ROM[5] = goto(l)\n  ROM[6] = f(x) }\nROM[7] = f(y)\nROMX[8] = "
         "f(z)\n",
+        "l: ROM[9] = f(a) g(b)\nROM[10] = f(-1, flag) \"s\"\nROM[11] = f(a.) h(c)\nm: \"t\"\n",
     };
     for (const std::string& source : sources) {
         EXPECT_EQ(OutlineSummary(source), SlowOutlineSummary(source)) << source;

@@ -683,8 +683,9 @@ private:
     }
 
     // Adds the tokens from `p` to the end of its line to `tokens` when they
-    // are of the forms PlainLines() reads, each on line `line`; returns the
-    // line's end, or npos.
+    // are of the forms PlainLines() and PlainWrite() read (plain strings,
+    // words, numbers and the punctuation of calls, labels and writes), each
+    // on line `line`; returns the line's end, or npos.
     std::size_t LexPlainLine(std::size_t p, std::size_t line, std::vector<Token>& tokens) const {
         const std::size_t lineEnd = std::min(source_.find('\n', p), source_.size());
         while (p < lineEnd) {
@@ -722,7 +723,8 @@ private:
                 while (p < lineEnd && IsIdentifierChar(source_[p])) {
                     ++p;
                 }
-            } else if (c == '(' || c == ')' || c == ',' || c == '.' || c == ':') {
+            } else if (c == '(' || c == ')' || c == ',' || c == '.' || c == ':' || c == '[' ||
+                       c == ']' || c == '=') {
                 token.kind = Kind::Punct;
                 ++p;
             } else {
@@ -1050,83 +1052,63 @@ private:
         return true;
     }
 
-    // The plain write at `begin`, on line `line`, read; where it ends, or 0
-    // when the line holds anything else (and nothing is read).
+    // The plain write at `begin`, on line `lineNumber`, read; where it
+    // ends, or 0 when the line holds anything else (and nothing is read).
     std::size_t PlainWrite(std::size_t begin, std::size_t lineNumber) {
-        const std::size_t lineEnd = std::min(source_.find('\n', begin), source_.size());
-        const std::string_view line = source_.substr(0, lineEnd);
-        std::size_t p = begin + 3;
-        std::array<Token, ReferenceScanner::kRemembered> last{};
-        std::size_t count = 0;
-        const auto token = [&](Kind kind, std::size_t from, Word word = Word::None) {
-            Token& made = last[count++ % last.size()];
-            made.kind = kind;
-            made.word = word;
-            made.text = std::string_view(line.data() + from, p - from);
-            made.line = lineNumber;
-        };
-        const auto spaces = [&] {
-            while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) {
-                ++p;
-            }
-        };
-        const auto punct = [&](char c) {
-            spaces();
-            if (p < line.size() && line[p] == c) {
-                ++p;
-                token(Kind::Punct, p - 1);
-                return true;
-            }
-            return false;
-        };
-        // An identifier, or a number when `number`.
-        const auto word = [&](bool number) {
-            spaces();
-            const std::size_t from = p;
-            if (p < line.size() &&
-                (number ? line[p] >= '0' && line[p] <= '9' : IsIdentifierStart(line[p]))) {
-                while (p < line.size() && IsIdentifierChar(line[p])) {
-                    ++p;
-                }
-                token(number ? Kind::Number : Kind::Identifier, from,
-                      number ? Word::None : WordOf(std::string_view(line.data() + from, p - from)));
-                return true;
-            }
-            return false;
-        };
-        token(Kind::Identifier, begin, Word::Rom);
-        if (p < line.size() && IsIdentifierChar(line[p])) {
+        std::vector<Token>& tokens = writeTokens_;
+        tokens.clear();
+        if (LexPlainLine(begin, lineNumber, tokens) == std::string_view::npos) {
             return 0;
         }
-        if (!punct('[') || !word(true) || !punct(']') || !punct('=') || !word(false) ||
-            last[(count - 1) % last.size()].word != Word::None || !punct('(')) {
+        const std::size_t n = tokens.size();
+        const auto is = [&](std::size_t i, Kind kind) { return i < n && tokens[i].kind == kind; };
+        const auto punct = [&](std::size_t i, char c) { return i < n && IsPunct(tokens[i], c); };
+        // "ROM [ number ] = command (", the command no word of the language.
+        if (!(tokens[0].word == Word::Rom && punct(1, '[') && is(2, Kind::Number) &&
+              punct(3, ']') && punct(4, '=') && is(5, Kind::Identifier) &&
+              tokens[5].word == Word::None && punct(6, '('))) {
             return 0;
         }
-        for (std::size_t arguments = 0; !punct(')'); ++arguments) {
-            if (arguments > 0 && !punct(',')) {
-                return 0;
-            }
-            if (word(false)) {
-                if (punct('.') && !word(false)) {
+        // Arguments, each a name, "module.name" or a number, then ")" last.
+        std::size_t i = 7;
+        if (!punct(i, ')')) {
+            while (true) {
+                if (is(i, Kind::Identifier)) {
+                    ++i;
+                    if (punct(i, '.')) {
+                        if (!is(i + 1, Kind::Identifier)) {
+                            return 0;
+                        }
+                        i += 2;
+                    }
+                } else if (is(i, Kind::Number)) {
+                    ++i;
+                } else {
                     return 0;
                 }
-            } else if (!word(true)) {
-                return 0;
+                if (punct(i, ')')) {
+                    break;
+                }
+                if (!punct(i, ',')) {
+                    return 0;
+                }
+                ++i;
             }
         }
-        const std::size_t end = p;
-        spaces();
-        if (p < line.size() && !(line[p] == '\r' && p + 1 == line.size())) {
+        if (i + 1 != n) {
             return 0;
         }
+        const std::size_t end = Offset(tokens[i]) + 1;
         outline_.evaluations.push_back({static_cast<std::uint32_t>(begin),
                                         static_cast<std::uint32_t>(end),
                                         static_cast<std::uint32_t>(lineNumber)});
-        for (std::size_t k = count > last.size() ? count - last.size() : 0; k < count; ++k) {
-            scanner_.Seen(last[k % last.size()]);
+        for (std::size_t k = n > ReferenceScanner::kRemembered ? n - ReferenceScanner::kRemembered
+                                                               : 0;
+             k < n; ++k) {
+            scanner_.Seen(tokens[k]);
         }
         lastEnd_ = end;
-        taken_ += count;
+        taken_ += n;
         return end;
     }
 
@@ -1355,6 +1337,7 @@ private:
     // Where the last line found not plain ends.
     std::size_t plainLinesAfter_ = 0;
     std::array<std::vector<Token>, 2> lineTokens_;
+    std::vector<Token> writeTokens_;
     // The statements read so far by the latest PlainLines().
     std::size_t plainLinesStatements_ = 0;
     std::vector<std::uint32_t> lineStatementEnds_;
