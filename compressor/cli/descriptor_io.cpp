@@ -113,7 +113,7 @@ bool ReadAll(int fd, FixedRoom& text, off_t length) {
         }
     }
     // Longer than the room: it has grown since it was measured.
-    return ReadInto(fd, text.spill, static_cast<std::size_t>(std::max<off_t>(length, 0)) + 1);
+    return ReadInto(fd, text.spill, end + 1);
 }
 
 bool WriteAll(int fd, std::string_view data) {
